@@ -1,0 +1,351 @@
+#include "frmViewer.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+
+#include "payload.h"
+#include "viewer_layout.h"
+
+namespace viewer {
+namespace {
+
+const QColor kOlive = tk::rgb(128, 128, 0);
+const QString kNoPanorama =
+    QStringLiteral("Fehler: Es wurde kein Panorama gefunden, das Programm wird beendet!");
+const QString kAbout = QStringLiteral(
+    "Tormelin - Panorama-Betrachter: ziehen Sie das Bild mit der Maus, Tempo und Größe "
+    "stellen Sie mit den Schiebereglern ein.");
+
+// Design sizes in twips.
+constexpr int kToolbarHeight = 615;
+constexpr int kButtonTop = 130, kButtonW = 375, kButtonH = 285;
+
+QPixmap stop_square() {
+  QPixmap pm(9, 9);
+  pm.fill(tk::rgb(3, 3, 3));
+  return pm;
+}
+
+// A small mountain panorama for the window icon.
+QIcon program_icon() {
+  QPixmap pm(32, 32);
+  pm.fill(tk::rgb(40, 60, 110));
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(tk::rgb(230, 200, 90));
+  p.drawEllipse(QPointF(23, 9), 4, 4);
+  p.setBrush(kOlive);
+  p.drawPolygon(QPolygonF({QPointF(0, 32), QPointF(0, 22), QPointF(9, 12), QPointF(16, 20),
+                           QPointF(22, 15), QPointF(32, 24), QPointF(32, 32)}));
+  return QIcon(pm);
+}
+
+// Reads a BMP, GIF, JPEG (or PNG) file by its content. Qt refuses pictures
+// whose pixels would exceed its allocation limit instead of allocating them.
+QPixmap load_picture(const QString& path) {
+  QImageReader reader(path);
+  reader.setDecideFormatFromContent(true);
+  QImage img = reader.read();
+  if (img.isNull())
+    return {};
+  return QPixmap::fromImage(std::move(img));
+}
+
+void show_box(QMessageBox::Icon icon, const QString& title, const QString& text) {
+  QMessageBox box(icon, title, text, QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+}  // namespace
+
+ViewerEnv system_env() {
+  ViewerEnv env;
+  env.exe_path = payload::own_executable();
+  if (const QScreen* s = QGuiApplication::primaryScreen())
+    env.screen_width = s->geometry().width();
+  env.error_box = [](const QString& t, const QString& m) { show_box(QMessageBox::Critical, t, m); };
+  env.info_box = [](const QString& t, const QString& m) {
+    show_box(QMessageBox::Information, t, m);
+  };
+  return env;
+}
+
+frmViewer::frmViewer(ViewerEnv env) : env_(std::move(env)) {
+  program_name_ = payload::program_name(env_.exe_path);
+  setWindowTitle(QStringLiteral("Zelvorin  "));
+  setWindowIcon(program_icon());
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::black);
+  setPalette(pal);
+  setAutoFillBackground(true);
+  // Restored place and size; the window opens maximised.
+  setGeometry(tk::round_i32(tk::twips(1515)), tk::round_i32(tk::twips(990)),
+              tk::round_i32(tk::twips(13860)), tk::round_i32(tk::twips(8280)));
+
+  picHintergrund = new tk::PictureBox(this);
+  picHintergrund->setBackColor(tk::rgb(128, 128, 128));
+  picHintergrund->hide();
+  for (tk::PictureBox** copy : {&pic1Links, &pic2Rechts}) {
+    auto* box = new tk::PictureBox(picHintergrund);
+    box->setBackColor(Qt::black);
+    box->setAutoSize(true);
+    box->setCursor(Qt::SizeAllCursor);
+    box->hide();
+    *copy = box;
+  }
+  Picture5 = new tk::PictureBox(this);
+  Picture5->design(7980, 180, 435, 255);
+  Picture5->setAutoSize(true);
+  Picture5->hide();
+
+  build_toolbar();
+}
+
+frmViewer::~frmViewer() = default;
+
+void frmViewer::build_toolbar() {
+  Picture4 = new tk::PictureBox(this);
+  Picture4->setBackColor(Qt::black);
+  Picture4->setHeight(tk::twips(kToolbarHeight));
+
+  Frame1 = new tk::PictureBox(Picture4);
+  Frame1->setBackColor(Qt::black);
+  Frame1->design(0, 0, 13155, 495);
+
+  Shape1 = new tk::Shape(Frame1);
+  Shape1->design(120, 60, 12915, 435);
+  Shape1->setBorder(kOlive, 1);
+
+  auto label = [this](const QString& text, int l, int t, int w, int h, const QFont& font) {
+    auto* lb = new tk::Label(Frame1, text);
+    lb->design(l, t, w, h);
+    lb->setFont(font);
+    lb->setForeColor(kOlive);
+    lb->setAutoSize(true);
+    return lb;
+  };
+  Label1[1] = label(QStringLiteral("Speed: 75"), 180, 225, 600, 165, tk::small_font());
+  Label1[2] = label(QStringLiteral("-"), 845, 180, 45, 195, tk::sans_font(false));
+  slider1 = new tk::ScrollBar(Frame1, Qt::Horizontal, 1, 100, 5, 75);
+  slider1->design(960, 190, 1875, 195);
+  slider1->setEnabled(false);
+  Label1[0] = label(QStringLiteral("+"), 2850, 180, 90, 195, tk::sans_font(false));
+  slider2 = new tk::ScrollBar(Frame1, Qt::Horizontal, 25, 200, 5, 100);
+  slider2->design(3000, 190, 2355, 195);
+  slider2->setEnabled(false);
+  Label3 = label(QStringLiteral("Size: 100%"), 5400, 225, 615, 165, tk::small_font());
+
+  Picture1 = new tk::PictureBox(Frame1);
+  Picture1->design(6120, 180, 2955, 225);
+  Picture1->setBackColor(kOlive);
+  Picture1->setFont(tk::small_font());
+  tk::set_tooltip(Picture1, QStringLiteral("Mit gedrückter linker Maustaste lässt sich das "
+                                           "Panorama \"weich\" schwenken (DodaZav)."));
+
+  Label5 = label(QStringLiteral("Modus \"Alternierender Bildlauf\""), 6600, 225, 1995, 165,
+                 tk::small_font());
+  Label5->setAlignment(Qt::AlignCenter);
+  Label5->hide();
+
+  auto button = [this](const QString& caption, int left, const QFont& font, const QString& tip) {
+    auto* b = new tk::Button(Frame1, caption);
+    b->design(left, kButtonTop, kButtonW, kButtonH);
+    b->setFont(font);
+    b->setBackColor(kOlive);
+    if (!tip.isEmpty())
+      tk::set_tooltip(b, tip);
+    b->setEnabled(false);
+    return b;
+  };
+  Command3 = button(QStringLiteral("H"), 9180, tk::sans_font(false),
+                    QStringLiteral("HotSpots anzeigen"));
+  Command3->setEnabled(true);
+  Command3->hide();
+  cmdPlay = button(QStringLiteral("\u266B"), 9660, tk::symbol_font(),
+                   QStringLiteral("Sound Start/Stop"));
+  cmdPlay->setEnabled(true);
+  cmdPlay->hide();
+  Command4 = button(QStringLiteral("?"), 10140, tk::sans_font(true), {});
+  Command4->onClick = [this] { Command4_Click(); };
+  Command6 = button(QStringLiteral("A"), 10620, tk::sans_font(true),
+                    QStringLiteral("Umschaltung A->alternierender Bildlauf (links <-> rechts),  "
+                                   "K-> kontinuierlicher Bildlauf"));
+  const QStringList arrows = {QStringLiteral("\u2B05"), QStringLiteral("\u27A1")};
+  const QStringList arrow_tips = {QStringLiteral("Kontinuierlicher Bildlauf links"),
+                                  QStringLiteral("Kontinuierlicher Bildlauf rechts")};
+  for (int i = 0; i < 2; ++i) {
+    auto* o = new tk::OptionButton(Frame1, &Option1, i, arrows[i]);
+    o->design(11100 + 480 * i, kButtonTop, kButtonW, kButtonH);
+    o->setFont(tk::symbol_font());
+    o->setBackColor(kOlive);
+    tk::set_tooltip(o, arrow_tips[i]);
+    o->setEnabled(false);
+  }
+  Option1[0]->setChecked(true);
+  Command2 = button({}, 12060, tk::sans_font(false), QStringLiteral(" Bildlauf stoppen"));
+  Command2->setIcon(QIcon(stop_square()));
+  Command2->setIconSize(QSize(9, 9));
+  Command1 = button(QStringLiteral("\u25B6"), 12540, tk::symbol_font(),
+                    QStringLiteral(" Bildlauf starten"));
+}
+
+QString frmViewer::temp_path(const char* suffix) const {
+  return payload::TempDir() + program_name_ + QLatin1String(suffix);
+}
+
+void frmViewer::remove_temp(const char* suffix) const {
+  payload::remove_stale(temp_path(suffix));
+}
+
+bool frmViewer::Form_Load() {
+  pic2Rechts->Move(pic1Links->Left() + pic1Links->Width(), pic1Links->Top());
+  picHintergrund->setBackColor(Qt::black);
+  tk::yield();
+  size_first = true;
+  scroll_step = 1;
+  alternating = false;
+  Picture1->setForeColor(Qt::white);
+  Picture1->print(20, 0, QStringLiteral("<< Panorama Schwenkfläche >>"));
+
+  if (!pic_read()) {
+    close();
+    return false;
+  }
+  if (!pano_show())
+    return false;
+  showMaximized();
+  update();
+  update();
+  tmrSound.setInterval(100);
+  return true;
+}
+
+bool frmViewer::pic_read() {
+  const payload::PackageResult r =
+      payload::read_package(env_.exe_path, payload::TempDir(), program_name_);
+  if (r.have_start_mode)
+    start_mode = QString(QChar(static_cast<unsigned char>(r.start_mode)));
+  if (r.status == payload::ReadStatus::NoPicture) {
+    env_.error_box(program_name_, kNoPanorama);
+    return false;
+  }
+  if (r.sound != payload::SoundKind::None)
+    cmdPlay->setVisible(true);
+  if (r.hotspot_text_present)
+    Command3->setVisible(true);
+  if (r.status != payload::ReadStatus::Ok)
+    return false;
+  hotspots = r.hotspots.entries;
+  hot_count = r.hotspots.hot_count;
+  tk::set_tooltip(Command3, payload::hotspot_count_tooltip(hot_count));
+  return true;
+}
+
+bool frmViewer::pano_show() {
+  for (QWidget* w : {static_cast<QWidget*>(Command4), static_cast<QWidget*>(Command1),
+                     static_cast<QWidget*>(Command2), static_cast<QWidget*>(Command6),
+                     static_cast<QWidget*>(slider1), static_cast<QWidget*>(slider2),
+                     static_cast<QWidget*>(Option1[0]), static_cast<QWidget*>(Option1[1])})
+    w->setEnabled(true);
+  Timer1.setEnabled(false);
+  const QString path = temp_path(payload::kPictureSuffix);
+  if (!QFileInfo::exists(path)) {
+    env_.error_box(program_name_, kNoPanorama);
+    close();
+    return false;
+  }
+  pic1Links->hide();
+  picHintergrund->hide();
+  pic2Rechts->hide();
+  for (tk::PictureBox* copy : {pic1Links, pic2Rechts}) {
+    copy->setWidth(0);
+    copy->setHeight(0);
+  }
+  pic1Links->setPicture(load_picture(path));
+  const float w = pic1Links->Width();
+  const float h = pic1Links->Height();
+  pic_pixels = pixel_count(pic1Links->Picture().width(), pic1Links->Picture().height());
+  slider2->setEnabled(pic_pixels <= kMaxScaledPixels);
+  pic2Rechts->setPicture(pic1Links->Picture());
+  Picture5->setPicture(pic2Rechts->Picture());
+  setWindowTitle(title_text(program_name_, static_cast<int>(w), static_cast<int>(h)));
+  Timer1.setEnabled(true);
+  picHintergrund->update();
+  update();
+  pic1Links->show();
+  picHintergrund->show();
+  pic2Rechts->show();
+  for (int i = 0; i < 1500; ++i)
+    refresh2();
+  picHintergrund->update();
+  pic1Links->update();
+  pic2Rechts->update();
+
+  const char mode = start_mode.size() == 1 ? start_mode[0].toLatin1() : '\0';
+  if (apply_size_range(*slider2, w, h, env_.screen_width, mode,
+                       [this] { Command6->setValue(true); }))
+    Command6->setEnabled(false);
+
+  Timer1.setEnabled(true);
+  Option1[0]->setValue(true);
+  scroll_on = true;
+  Timer1.setEnabled(true);
+  remove_temp(payload::kPictureSuffix);
+  return true;
+}
+
+void frmViewer::refresh2() {
+  tk::yield();
+  pic1Links->setLeft(0);
+  pic1Links->setTop(static_cast<float>(
+      centred_top(picHintergrund->ScaleHeight(), pic1Links->Height(), Picture4->Height())));
+  pic2Rechts->setTop(pic1Links->Top());
+  pic2Rechts->setLeft(pic1Links->Width() + pic1Links->Left());
+  tk::yield();
+}
+
+void frmViewer::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  // The tool bar is aligned to the bottom: it follows before the handler runs.
+  Picture4->place(0, static_cast<float>(height()) - Picture4->Height(),
+                  static_cast<float>(width()), Picture4->Height());
+  Form_Resize();
+}
+
+void frmViewer::Form_Resize() {
+  const float inner_w = static_cast<float>(width());
+  const float inner_h = static_cast<float>(height());
+  picHintergrund->place(0, 0, inner_w, inner_h);
+  pic1Links->setTop((picHintergrund->ScaleHeight() - pic1Links->Height() - Picture4->Height()) / 2);
+  pic2Rechts->setTop(pic1Links->Top());
+  Frame1->setLeft((inner_w - Frame1->Width()) / 2);
+  Command6->setEnabled(inner_w + 20.0f < pic1Links->Width());
+}
+
+void frmViewer::closeEvent(QCloseEvent* e) {
+  Form_Unload();
+  e->accept();
+}
+
+void frmViewer::Form_Unload() {
+  if (unloaded_)
+    return;
+  unloaded_ = true;
+  tmrSound.setEnabled(false);
+  Timer1.setEnabled(false);
+  remove_temp(payload::kMidiSuffix);
+  remove_temp(payload::kOtherSoundSuffix);
+  // A start that failed after writing the picture leaves it behind.
+  remove_temp(payload::kPictureSuffix);
+}
+
+void frmViewer::Command4_Click() { env_.info_box(program_name_, kAbout); }
+
+}  // namespace viewer

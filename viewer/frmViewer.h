@@ -1,0 +1,99 @@
+// The wide panorama viewer's window: two copies of the picture side by side
+// above a tool bar along the bottom.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "hotspots.h"
+#include "toolkit.h"
+
+namespace viewer {
+
+// What the window takes from the system; tests put in their own.
+struct ViewerEnv {
+  QString exe_path;       // the file carrying the package
+  int screen_width = 0;   // pixels
+  // Message boxes: title, text. Critical (the error) and information (about).
+  std::function<void(const QString&, const QString&)> error_box;
+  std::function<void(const QString&, const QString&)> info_box;
+};
+
+// The running program, the primary screen, real message boxes.
+ViewerEnv system_env();
+
+class frmViewer : public QWidget {
+ public:
+  explicit frmViewer(ViewerEnv env);
+  ~frmViewer() override;
+
+  // Start-up: reads the package and shows the window. Returns false when the
+  // program ends instead (the window was closed without being shown).
+  bool Form_Load();
+
+  QString program_name() const { return program_name_; }
+
+  // ---- controls, with their designer names --------------------------------
+  tk::PictureBox* picHintergrund;  // the view, clips the copies
+  tk::PictureBox* pic1Links;
+  tk::PictureBox* pic2Rechts;
+  tk::PictureBox* Picture5;  // unscaled picture, hidden
+  tk::PictureBox* Picture4;  // tool bar, aligned to the bottom
+  tk::PictureBox* Frame1;    // container of the tool bar's controls
+  tk::Shape* Shape1;
+  std::array<tk::Label*, 3> Label1;
+  tk::ScrollBar* slider1;  // speed
+  tk::ScrollBar* slider2;  // size in percent
+  tk::Label* Label3;
+  tk::PictureBox* Picture1;  // soft-pan strip
+  tk::Label* Label5;
+  tk::Button* Command3;  // H
+  tk::Button* cmdPlay;   // sound
+  tk::Button* Command4;  // ?
+  tk::Button* Command6;  // mode
+  tk::OptionGroup Option1;
+  tk::Button* Command2;  // stop
+  tk::Button* Command1;  // start
+  tk::Timer Timer1{25, false};
+  tk::Timer tmrSound{0, true};  // armed by start-up with its interval
+
+  // ---- viewer state --------------------------------------------------------
+  float drag_x = 0, drag_y = 0;
+  bool size_first = false;
+  bool scroll_on = false;
+  float scroll_step = 0;
+  std::int32_t alt_step = 0;
+  bool alternating = false;
+  std::int32_t hot_count = 0;
+  QString start_mode;
+  std::int64_t pic_pixels = 0;
+  payload::HotspotTable hotspots;
+
+  // ---- methods and handlers ------------------------------------------------
+  bool pic_read();
+  bool pano_show();  // false when it closed the window
+  void refresh2();
+  void Form_Resize();
+  void Form_Unload();
+  void Command4_Click();
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void build_toolbar();
+  QString temp_path(const char* suffix) const;
+  void remove_temp(const char* suffix) const;
+
+  ViewerEnv env_;
+  QString program_name_;
+  bool unloaded_ = false;
+};
+
+}  // namespace viewer

@@ -1,0 +1,3 @@
+#include "run_viewer.h"
+
+int main(int argc, char** argv) { return viewer::run_viewer(argc, argv); }

@@ -1,0 +1,19 @@
+#include "run_viewer.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+#include "frmViewer.h"
+
+namespace viewer {
+
+int run_viewer(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  frmViewer form(system_env());
+  if (!form.Form_Load())
+    return 0;
+  return app.exec();
+}
+
+}  // namespace viewer
