@@ -46,8 +46,8 @@ int button_code(Qt::MouseButtons b) {
 QColor rgb(int r, int g, int b) { return QColor(r, g, b); }
 
 QFont small_font() {
-  QFont f(QStringLiteral("DejaVu Sans"));
-  f.setPixelSize(9);
+  QFont f(QStringLiteral("DejaVu Sans Condensed"));
+  f.setPixelSize(8);
   return f;
 }
 

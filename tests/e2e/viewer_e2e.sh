@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The built wide viewer, packed by tormelin-pack, on an X server with a window
+# manager. Run under xvfb-run (1920x1080); arguments: the viewer stub and the
+# packer.
+set -uo pipefail
+stub=$1
+pack=$2
+
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
+export TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/run
+mkdir -p "$TMPDIR" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+openbox >/dev/null 2>&1 &
+sleep 1
+
+passed=0
+failed=0
+check() {  # check NAME COMMAND...
+  local name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "ok: $name"
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $name"
+  fi
+}
+
+# Waits up to $2 seconds for process $1 to end; sets `status` to its exit
+# status, or to "timeout".
+wait_exit() {
+  local pid=$1 limit=$2 i
+  status=timeout
+  for ((i = 0; i < limit * 10; i++)); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      status=$?
+      return 0
+    fi
+    sleep 0.1
+  done
+}
+
+visible_window() { xdotool search --onlyvisible --pid "$1" >/dev/null 2>&1; }
+
+# Fixtures made here: a picture and a short MIDI file.
+convert -size 3000x400 gradient:'#3a6ea5-#d9c27a' "$work/pano.jpg"
+printf 'MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xff\x2f\0' >"$work/tune.mid"
+hot=""
+for k in 0 1 2 3 4 5 6 7 8 9; do
+  [ $k -gt 0 ] && hot+="|"
+  if [ $k -lt 3 ]; then hot+="$k#$((100 * k + 40))#60#Gipfel Nummer $k"; else hot+="$k#0#0#"; fi
+done
+printf '%s' "$hot" >"$work/hot.txt"
+
+echo "== packaged viewer: title, temporary files, closing"
+"$pack" --stub "$stub" --picture "$work/pano.jpg" --hotspots "$work/hot.txt" \
+  --sound "$work/tune.mid" --start K -o "$work/Alpen Blick" >/dev/null
+"$work/Alpen Blick" &
+pid=$!
+wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^Zelvorin' | head -1)
+check "window appears" test -n "$wid"
+title=$(xdotool getwindowname "$wid" 2>/dev/null)
+check "exact title" test "$title" = "Zelvorin  - Panorama: Alpen Blick  Groesse: 3000x400 Pixel"
+check "temporary picture gone" test ! -e "$TMPDIR/Alpen Blick_pic_pano.tmp"
+check "sound file present while running" test -s "$TMPDIR/Alpen Blick_pano-sound.mid"
+sleep 1
+import -window root "$work/shot.png"
+# The picture lies in the middle of the screen, not black.
+centre=$(convert "$work/shot.png" -crop 1x1+960+500 -format '%[fx:int(255*(r+g+b)/3)]' info:)
+check "picture drawn (centre brightness $centre)" test "${centre:-0}" -gt 40
+wmctrl -i -c "$wid"
+wait_exit $pid 5
+check "ends after closing ($status)" test "$status" = 0
+check "sound file deleted" test ! -e "$TMPDIR/Alpen Blick_pano-sound.mid"
+check "no temporary files left" test -z "$(ls -A "$TMPDIR")"
+
+echo "== bare stub: the one message, no main window"
+cp "$stub" "$work/Nackt"
+"$work/Nackt" &
+pid=$!
+box=$(timeout 15 xdotool search --sync --onlyvisible --name '^Nackt$' | head -1)
+check "message box titled with the program name" test -n "$box"
+check "main window never shown" bash -c '! xdotool search --onlyvisible --name "^Zelvorin" >/dev/null 2>&1'
+xdotool windowactivate --sync "$box" >/dev/null 2>&1
+xdotool key --clearmodifiers Return
+wait_exit $pid 5
+check "ends after OK ($status)" test "$status" = 0
+
+echo "== package without the hotspot marker: ends quietly"
+{ cat "$stub"; printf '{*pano*}'; cat "$work/pano.jpg"; printf 'K'; } >"$work/Kaputt"
+chmod +x "$work/Kaputt"
+"$work/Kaputt" &
+pid=$!
+seen=no
+for _ in $(seq 1 30); do
+  visible_window $pid && seen=yes
+  kill -0 $pid 2>/dev/null || break
+  sleep 0.1
+done
+wait_exit $pid 5
+check "ends by itself ($status)" test "$status" = 0
+check "no window at all" test $seen = no
+check "nothing left behind" test -z "$(ls -A "$TMPDIR")"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

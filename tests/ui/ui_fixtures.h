@@ -1,0 +1,103 @@
+// Packages made by code for the window tests, and a window built on them.
+#pragma once
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frmViewer.h"
+
+namespace uitest {
+
+inline std::string image_bytes(int w, int h, const char* format = "PNG") {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(QColor(40, 90, 160));
+  if (w > 2 && h > 2) {
+    QPainter p(&img);
+    p.fillRect(0, h / 2, w, h - h / 2, QColor(60, 120, 40));
+  }
+  QByteArray out;
+  QBuffer buf(&out);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, format);
+  return out.toStdString();
+}
+
+inline std::string ten_records(int with_text) {
+  std::string s;
+  for (int k = 0; k < 10; ++k)
+    s += (k ? "|" : "") + std::to_string(k) + "#" + std::to_string(20 * k) + "#5#" +
+         (k < with_text ? "Info " + std::to_string(k + 1) : "");
+  return s;
+}
+
+struct Package {
+  std::string picture;
+  std::string hotspots;
+  std::string sound;  // empty: no sound marker unless with_sound
+  bool with_sound = false;
+  bool with_hotspot_marker = true;
+  char mode = 'K';
+
+  std::string bytes() const {
+    std::string s = "stub program bytes";
+    s += "{*pano*}" + picture;
+    if (with_hotspot_marker)
+      s += "{*hotspots*}" + hotspots;
+    if (with_sound)
+      s += "{*pano_sound*}" + sound;
+    s += mode;
+    return s;
+  }
+};
+
+// A temporary directory as TMPDIR, the packaged file in it, and the window.
+class ViewerFixture : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  QByteArray old_tmpdir = qgetenv("TMPDIR");
+  std::vector<std::pair<QString, QString>> error_boxes, info_boxes;
+  std::unique_ptr<viewer::frmViewer> form;
+
+  void SetUp() override {
+    ASSERT_TRUE(QDir().mkpath(tmp()));
+    qputenv("TMPDIR", QFile::encodeName(tmp()));
+  }
+  void TearDown() override {
+    form.reset();
+    qputenv("TMPDIR", old_tmpdir);
+  }
+
+  QString tmp() const { return dir.path() + "/tmp"; }
+  QString exe() const { return dir.path() + "/Berg Tal"; }
+  QString temp_file(const char* suffix) const { return tmp() + "/Berg Tal" + suffix; }
+  bool exists(const char* suffix) const { return QFileInfo::exists(temp_file(suffix)); }
+
+  // Writes the package and runs the window's start-up on it.
+  bool load(const Package& p, int screen_width = 1920) { return load_bytes(p.bytes(), screen_width); }
+
+  bool load_bytes(const std::string& b, int screen_width = 1920) {
+    QFile f(exe());
+    f.open(QIODevice::WriteOnly);
+    f.write(b.data(), static_cast<qint64>(b.size()));
+    f.close();
+    viewer::ViewerEnv env;
+    env.exe_path = exe();
+    env.screen_width = screen_width;
+    env.error_box = [this](const QString& t, const QString& m) { error_boxes.emplace_back(t, m); };
+    env.info_box = [this](const QString& t, const QString& m) { info_boxes.emplace_back(t, m); };
+    form = std::make_unique<viewer::frmViewer>(env);
+    return form->Form_Load();
+  }
+};
+
+}  // namespace uitest

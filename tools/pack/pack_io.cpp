@@ -1,0 +1,133 @@
+#include "pack_io.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace pack {
+namespace {
+
+constexpr mode_t kOutputMode = 0755;
+constexpr size_t kReadChunk = 1 << 20;  // bytes per read() call
+
+std::string errno_text() { return std::strerror(errno); }
+
+// Appends everything left in `fd` to `out`.
+std::string read_all(int fd, std::string& out) {
+  for (;;) {
+    const size_t old = out.size();
+    out.resize(old + kReadChunk);
+    const ssize_t n = ::read(fd, out.data() + old, kReadChunk);
+    const int read_errno = errno;
+    out.resize(old + (n > 0 ? static_cast<size_t>(n) : 0));
+    if (n == 0)
+      return {};
+    if (n < 0 && read_errno != EINTR)
+      return std::strerror(read_errno);
+  }
+}
+
+std::string write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return n < 0 ? errno_text() : std::string("short write");
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+std::string fill_file(int fd, const std::vector<std::string_view>& pieces) {
+  for (std::string_view piece : pieces)
+    if (std::string error = write_all(fd, piece); !error.empty())
+      return error;
+  if (::fchmod(fd, kOutputMode) != 0 || ::fsync(fd) != 0)
+    return errno_text();
+  return {};
+}
+
+// Renames `from` onto `to`; without `replace` an existing `to` wins.
+std::string move_into_place(const char* from, const char* to, bool replace) {
+  if (replace)
+    return ::rename(from, to) == 0 ? std::string() : errno_text();
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+    return {};
+  if (errno != EINVAL && errno != ENOSYS)
+    return errno_text();
+  // File systems without the no-replace rename: a hard link also refuses an
+  // existing name, and the temporary name is dropped afterwards.
+  if (::link(from, to) != 0)
+    return errno_text();
+  ::unlink(from);
+  return {};
+}
+
+}  // namespace
+
+FileRead read_regular_file(const QString& path) {
+  FileRead r;
+  const QByteArray native = QFile::encodeName(path);
+  // O_NONBLOCK: opening a FIFO must not wait for a writer.
+  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    r.error = errno_text();
+    return r;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    r.error = errno_text();
+  } else if (!S_ISREG(st.st_mode)) {
+    r.error = S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file";
+  } else {
+    r.id = {st.st_dev, st.st_ino};
+    r.bytes.reserve(static_cast<size_t>(st.st_size));
+    r.error = read_all(fd, r.bytes);
+  }
+  ::close(fd);
+  if (!r.error.empty())
+    r.bytes.clear();
+  return r;
+}
+
+std::optional<FileId> file_id(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    return std::nullopt;
+  return FileId{st.st_dev, st.st_ino};
+}
+
+bool path_exists(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+std::string write_executable(const QString& path, const std::vector<std::string_view>& pieces,
+                             bool replace) {
+  const QByteArray target = QFile::encodeName(path);
+  const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+  std::string temp = dir.toStdString() + "/.tormelin-pack-XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0)
+    return "cannot create a file in '" + dir.toStdString() + "': " + errno_text();
+  std::string error = fill_file(fd, pieces);
+  if (::close(fd) != 0 && error.empty())
+    error = errno_text();
+  if (error.empty())
+    error = move_into_place(temp.c_str(), target.constData(), replace);
+  if (!error.empty()) {
+    ::unlink(temp.c_str());
+    return "cannot write '" + target.toStdString() + "': " + error;
+  }
+  return {};
+}
+
+}  // namespace pack

@@ -1,0 +1,138 @@
+#include "pack_list.h"
+
+#include "pack_build.h"
+#include "pack_io.h"
+#include "payload.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+namespace pack {
+namespace {
+
+constexpr auto npos = payload::Extents::npos;
+
+// `s[from, to)`, clamped to `s`.
+std::string_view slice(std::string_view s, std::uint64_t from, std::uint64_t to) {
+  from = std::min<std::uint64_t>(from, s.size());
+  to = std::clamp<std::uint64_t>(to, from, s.size());
+  return s.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+}
+
+std::string number(float v) {
+  char buf[32];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return ec == std::errc() ? std::string(buf, end) : std::string("?");
+}
+
+// Text in double quotes, control characters escaped.
+std::string quoted_text(const QString& text) {
+  std::string out = "\"";
+  for (char c : text.toStdString()) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20 || u == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", u);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string picture_line(std::string_view bytes) {
+  std::string line = "picture: " + std::to_string(bytes.size()) + " bytes";
+  const PictureInfo info = probe_picture(bytes);
+  if (!info.readable)
+    return line + ", not a picture Qt can read\n";
+  return line + ", " + info.format.toUpper().toStdString() + " " +
+         std::to_string(info.size.width()) + "x" + std::to_string(info.size.height()) + "\n";
+}
+
+// Hotspot lines; false when the viewer would reject the text.
+bool hotspot_lines(std::string_view text, std::string& out) {
+  if (text.empty()) {
+    out += "hotspots: none\n";
+    return true;
+  }
+  const auto records = std::count(text.begin(), text.end(), '|') + 1;
+  out += "hotspots: " + std::to_string(records) + " records";
+  const auto parsed = payload::parse_hotspots(text);
+  if (!parsed) {
+    out += ", not accepted by the viewer\n";
+    return false;
+  }
+  out += ", " + std::to_string(parsed->hot_count) + " with info text\n";
+  for (size_t k = 0; k < parsed->entries.size(); ++k)
+    out += "  " + std::to_string(k + 1) + ": left " + number(parsed->left[k]) + ", top " +
+           number(parsed->top[k]) + ", text " + quoted_text(parsed->entries[k].info()) + "\n";
+  return true;
+}
+
+std::string sound_line(std::string_view sound) {
+  const bool midi = sound.substr(0, 4) == "MThd";
+  return std::string("sound: ") + (midi ? "MIDI" : "MP3") + ", " +
+         std::to_string(sound.size()) + " bytes\n";
+}
+
+std::string mode_line(char mode) {
+  const auto u = static_cast<unsigned char>(mode);
+  char buf[48];
+  if (u >= 0x20 && u < 0x7F)
+    std::snprintf(buf, sizeof buf, "start mode: %c%s\n", mode,
+                  mode == 'A' || mode == 'K' ? "" : " (neither A nor K)");
+  else
+    std::snprintf(buf, sizeof buf, "start mode: byte 0x%02X (neither A nor K)\n", u);
+  return buf;
+}
+
+}  // namespace
+
+Listing describe_package(std::string_view file) {
+  Listing r;
+  if (file.empty()) {
+    r.error = "empty file, no package";
+    return r;
+  }
+  const std::string_view content = file.substr(0, file.size() - 1);
+  const payload::Extents e = payload::find_markers(content);
+  if (e.pano == npos) {
+    r.error = "no package in this file";
+    return r;
+  }
+  r.text = "stub: " + std::to_string(e.pano) + " bytes\n";
+  const std::uint64_t picture_start = e.pano + payload::marker_pano().size();
+  if (e.hotspots == npos) {
+    r.error = "package is damaged: the picture has no end marker";
+  } else {
+    const std::uint64_t text_start = e.hotspots + payload::marker_hotspots().size();
+    r.text += picture_line(slice(content, picture_start, e.hotspots));
+    if (e.sound != npos && e.sound < text_start)
+      r.error = "package is damaged: the sound comes before the hotspot text";
+    else if (!hotspot_lines(slice(content, text_start, e.sound), r.text))
+      r.error = "package is damaged: the viewer does not accept its hotspot text";
+  }
+  if (e.sound == npos)
+    r.text += "sound: none\n";
+  else
+    r.text += sound_line(slice(content, e.sound + payload::marker_sound().size(), npos));
+  r.text += mode_line(file.back());
+  return r;
+}
+
+Listing list_package(const QString& path) {
+  const FileRead file = read_regular_file(path);
+  if (!file.error.empty())
+    return {{}, "cannot read '" + path.toStdString() + "': " + file.error};
+  Listing listing = describe_package(file.bytes);
+  if (!listing.error.empty())
+    listing.error = "'" + path.toStdString() + "': " + listing.error;
+  return listing;
+}
+
+}  // namespace pack
