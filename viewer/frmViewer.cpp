@@ -1,5 +1,6 @@
 #include "frmViewer.h"
 
+#include <QBitmap>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -9,6 +10,7 @@
 #include <QScreen>
 
 #include "payload.h"
+#include "scroll_tick.h"
 #include "viewer_layout.h"
 
 namespace viewer {
@@ -44,6 +46,28 @@ QIcon program_icon() {
   p.drawPolygon(QPolygonF({QPointF(0, 32), QPointF(0, 22), QPointF(9, 12), QPointF(16, 20),
                            QPointF(22, 15), QPointF(32, 24), QPointF(32, 32)}));
   return QIcon(pm);
+}
+
+// The soft-pan strip's pointer: a double arrow pointing left and right,
+// 32 x 32, its hot spot in the middle.
+QCursor pan_cursor() {
+  QBitmap shape(32, 32), mask(32, 32);
+  shape.fill(Qt::color0);
+  mask.fill(Qt::color0);
+  const QPolygon arrow({QPoint(2, 15), QPoint(9, 8), QPoint(9, 13), QPoint(21, 13),
+                        QPoint(21, 8), QPoint(28, 15), QPoint(21, 22), QPoint(21, 17),
+                        QPoint(9, 17), QPoint(9, 22)});
+  {
+    QPainter m(&mask);  // white outline around the black arrow
+    m.setPen(QPen(Qt::color1, 3));
+    m.setBrush(Qt::color1);
+    m.drawPolygon(arrow);
+    QPainter p(&shape);
+    p.setPen(Qt::color1);
+    p.setBrush(Qt::color1);
+    p.drawPolygon(arrow);
+  }
+  return QCursor(shape, mask, 15, 15);
 }
 
 // Reads a BMP, GIF, JPEG (or PNG) file by its content. Qt refuses pictures
@@ -106,9 +130,30 @@ frmViewer::frmViewer(ViewerEnv env) : env_(std::move(env)) {
   Picture5->hide();
 
   build_toolbar();
+  connect_handlers();
 }
 
 frmViewer::~frmViewer() = default;
+
+void frmViewer::connect_handlers() {
+  Timer1.onTimer = [this] { Timer1_Timer(); };
+  Command1->onClick = [this] { Command1_Click(); };
+  Command2->onClick = [this] { Command2_Click(); };
+  Command4->onClick = [this] { Command4_Click(); };
+  Command6->onClick = [this] { Command6_Click(); };
+  Option1.onClick = [this](int i) { Option1_Click(i); };
+  slider1->onChange = [this] { slider1_Change(); };
+  slider1->onScroll = [this] { slider1_Scroll(); };
+  pic1Links->onMouseDown = [this](const tk::MouseArgs& a) { copy_MouseDown(pic1Links, pic2Rechts, a); };
+  pic2Rechts->onMouseDown = [this](const tk::MouseArgs& a) { copy_MouseDown(pic2Rechts, pic1Links, a); };
+  pic1Links->onMouseMove = [this](const tk::MouseArgs& a) { copy_MouseMove(pic1Links, pic2Rechts, a); };
+  pic2Rechts->onMouseMove = [this](const tk::MouseArgs& a) { copy_MouseMove(pic2Rechts, pic1Links, a); };
+  pic1Links->onMouseUp = [this](const tk::MouseArgs&) { copy_MouseUp(); };
+  pic2Rechts->onMouseUp = [this](const tk::MouseArgs&) { copy_MouseUp(); };
+  Picture1->onMouseDown = [this](const tk::MouseArgs& a) { Picture1_MouseDown(a); };
+  Picture1->onMouseMove = [this](const tk::MouseArgs& a) { Picture1_MouseMove(a); };
+  Picture1->onMouseUp = [this](const tk::MouseArgs&) { Picture1_MouseUp(); };
+}
 
 void frmViewer::build_toolbar() {
   Picture4 = new tk::PictureBox(this);
@@ -146,6 +191,7 @@ void frmViewer::build_toolbar() {
   Picture1->design(6120, 180, 2955, 225);
   Picture1->setBackColor(kOlive);
   Picture1->setFont(tk::small_font());
+  Picture1->setCursor(pan_cursor());
   tk::set_tooltip(Picture1, QStringLiteral("Mit gedrückter linker Maustaste lässt sich das "
                                            "Panorama \"weich\" schwenken (DodaZav)."));
 
@@ -173,7 +219,6 @@ void frmViewer::build_toolbar() {
   cmdPlay->setEnabled(true);
   cmdPlay->hide();
   Command4 = button(QStringLiteral("?"), 10140, tk::sans_font(true), {});
-  Command4->onClick = [this] { Command4_Click(); };
   Command6 = button(QStringLiteral("A"), 10620, tk::sans_font(true),
                     QStringLiteral("Umschaltung A->alternierender Bildlauf (links <-> rechts),  "
                                    "K-> kontinuierlicher Bildlauf"));
@@ -347,5 +392,129 @@ void frmViewer::Form_Unload() {
 }
 
 void frmViewer::Command4_Click() { env_.info_box(program_name_, kAbout); }
+
+}  // namespace viewer
+
+namespace viewer {
+
+// ---- automatic movement ----------------------------------------------------
+
+void frmViewer::Timer1_Timer() {
+  float l1 = pic1Links->Left();
+  if (!alternating) {
+    float l2 = pic2Rechts->Left();
+    const Direction dir = Option1[0]->Value()   ? Direction::Left
+                          : Option1[1]->Value() ? Direction::Right
+                                                : Direction::None;
+    tick_continuous(l1, l2, pic1Links->Width(), pic2Rechts->Width(), scroll_step, dir);
+    pic2Rechts->setLeft(l2);
+  } else {
+    tick_alternating(l1, alt_step, pic1Links->Width(), picHintergrund->Width());
+  }
+  pic1Links->setLeft(l1);
+}
+
+void frmViewer::Command1_Click() {
+  scroll_on = true;
+  scroll_step = 1.0f;
+  Timer1.setEnabled(true);
+}
+
+void frmViewer::Command2_Click() {
+  scroll_on = false;
+  Timer1.setEnabled(false);
+}
+
+void frmViewer::Command6_Click() {
+  const QString caption = Command6->Caption();
+  if (caption == u"A") {
+    Command6->setCaption(QStringLiteral("K"));
+    tk::set_tooltip(Command6, QStringLiteral("Umschalten auf \"Kontinuierlichen Bildlauf\". "
+                                             "[z.Z. aktiv \"Alternierender Bildlauf\"]"));
+    alternating = true;
+    pic2Rechts->hide();
+    // A value above the bar's maximum is refused and the switch goes on.
+    slider2->setValue(slider2->Min() > 100 ? slider2->Min() : 100);
+    pic1Links->setTop((picHintergrund->ScaleHeight() - pic1Links->Height() - Picture4->Height()) / 2);
+    pic2Rechts->setTop(pic1Links->Top());
+    Picture1->hide();
+    Label5->show();
+    Option1[0]->hide();
+    Option1[1]->hide();
+    pic1Links->setLeft(0);
+    alt_step = tk::round_i32(scroll_step);
+  } else if (caption == u"K") {
+    Command6->setCaption(QStringLiteral("A"));
+    tk::set_tooltip(Command6, QStringLiteral("Umschalten auf \"Alternierenden Bildlauf\". "
+                                             "[z.Z. aktiv \"Kontinuierlicher  Bildlauf\"]"));
+    alternating = false;
+    pic2Rechts->show();
+    Option1[0]->show();
+    Option1[1]->show();
+    pic1Links->setLeft(0);
+    Picture1->show();
+    Label5->hide();
+  }
+}
+
+void frmViewer::Option1_Click(int) {
+  Timer1.setEnabled(true);
+  Picture4->setFocus();
+}
+
+void frmViewer::slider1_Change() {
+  Timer1.setInterval(101 - slider1->Value());
+  Label1[1]->setCaption(QStringLiteral("Speed: ") + QString::number(slider1->Value()));
+}
+
+void frmViewer::slider1_Scroll() { slider1_Change(); }
+
+// ---- dragging and soft panning --------------------------------------------
+
+void frmViewer::attach_partner(tk::PictureBox* P, tk::PictureBox* Q) {
+  const float w = P->Width();
+  Q->setLeft(P->Left() >= 0 ? P->Left() - w : P->Left() + w);
+  Q->setTop(P->Top());
+}
+
+void frmViewer::copy_MouseDown(tk::PictureBox* P, tk::PictureBox* Q, const tk::MouseArgs& a) {
+  if (alternating)
+    Command6->setValue(true);
+  Timer1.setEnabled(false);
+  drag_x = a.x;
+  drag_y = a.y;
+  P->raise();
+  attach_partner(P, Q);
+}
+
+void frmViewer::copy_MouseMove(tk::PictureBox* P, tk::PictureBox* Q, const tk::MouseArgs& a) {
+  if (a.button != 1)
+    return;
+  P->Move(P->Left() + a.x - drag_x, P->Top() + a.y - drag_y);
+  attach_partner(P, Q);
+}
+
+void frmViewer::copy_MouseUp() { Timer1.setEnabled(true); }
+
+void frmViewer::Picture1_MouseDown(const tk::MouseArgs& a) {
+  Command1->setValue(true);
+  drag_x = a.x;
+  drag_y = a.y;
+}
+
+void frmViewer::Picture1_MouseMove(const tk::MouseArgs& a) {
+  if (a.button != 1)
+    return;
+  scroll_step = a.x - drag_x;
+  // Let ticks and painting run; a move that arrives meanwhile does not
+  // yield again inside this one.
+  if (soft_pan_yielding_)
+    return;
+  soft_pan_yielding_ = true;
+  tk::yield();
+  soft_pan_yielding_ = false;
+}
+
+void frmViewer::Picture1_MouseUp() { scroll_step = 1.0f; }
 
 }  // namespace viewer

@@ -82,18 +82,38 @@ class frmViewer : public QWidget {
   void Form_Unload();
   void Command4_Click();
 
+  // Automatic movement.
+  void Timer1_Timer();
+  void Command1_Click();  // start
+  void Command2_Click();  // stop
+  void Command6_Click();  // mode
+  void Option1_Click(int Index);
+  void slider1_Change();
+  void slider1_Scroll();
+
+  // Dragging a copy (P pressed, Q its partner) and the soft-pan strip.
+  void copy_MouseDown(tk::PictureBox* P, tk::PictureBox* Q, const tk::MouseArgs& a);
+  void copy_MouseMove(tk::PictureBox* P, tk::PictureBox* Q, const tk::MouseArgs& a);
+  void copy_MouseUp();
+  void Picture1_MouseDown(const tk::MouseArgs& a);
+  void Picture1_MouseMove(const tk::MouseArgs& a);
+  void Picture1_MouseUp();
+
  protected:
   void resizeEvent(QResizeEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
  private:
   void build_toolbar();
+  void connect_handlers();
+  static void attach_partner(tk::PictureBox* P, tk::PictureBox* Q);
   QString temp_path(const char* suffix) const;
   void remove_temp(const char* suffix) const;
 
   ViewerEnv env_;
   QString program_name_;
   bool unloaded_ = false;
+  bool soft_pan_yielding_ = false;
 };
 
 }  // namespace viewer

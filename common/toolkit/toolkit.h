@@ -213,7 +213,8 @@ class ScrollBar : public Placed<QScrollBar> {
 
   int Min() const { return model_.Min(); }
   int Max() const { return model_.Max(); }
-  int Value() const { return model_.Value(); }
+  // While the thumb is dragged, the thumb's place.
+  int Value() const { return isSliderDown() ? sliderPosition() : model_.Value(); }
   // Each returns false when the assignment was refused.
   bool setMin(long long v) { return apply(model_.setMin(v)); }
   bool setMax(long long v) { return apply(model_.setMax(v)); }

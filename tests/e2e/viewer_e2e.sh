@@ -6,43 +6,7 @@ set -uo pipefail
 stub=$1
 pack=$2
 
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
-export TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/run
-mkdir -p "$TMPDIR" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-
-openbox >/dev/null 2>&1 &
-sleep 1
-
-passed=0
-failed=0
-check() {  # check NAME COMMAND...
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok: $name"
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $name"
-  fi
-}
-
-# Waits up to $2 seconds for process $1 to end; sets `status` to its exit
-# status, or to "timeout".
-wait_exit() {
-  local pid=$1 limit=$2 i
-  status=timeout
-  for ((i = 0; i < limit * 10; i++)); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid"
-      status=$?
-      return 0
-    fi
-    sleep 0.1
-  done
-}
+source "$(dirname "$0")/lib.sh"
 
 visible_window() { xdotool search --onlyvisible --pid "$1" >/dev/null 2>&1; }
 
@@ -61,7 +25,7 @@ echo "== packaged viewer: title, temporary files, closing"
   --sound "$work/tune.mid" --start K -o "$work/Alpen Blick" >/dev/null
 "$work/Alpen Blick" &
 pid=$!
-wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^Zelvorin' | head -1)
+wid=$(viewer_window)
 check "window appears" test -n "$wid"
 title=$(xdotool getwindowname "$wid" 2>/dev/null)
 check "exact title" test "$title" = "Zelvorin  - Panorama: Alpen Blick  Groesse: 3000x400 Pixel"
@@ -106,5 +70,4 @@ check "ends by itself ($status)" test "$status" = 0
 check "no window at all" test $seen = no
 check "nothing left behind" test -z "$(ls -A "$TMPDIR")"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

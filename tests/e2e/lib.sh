@@ -1,0 +1,50 @@
+# Shared by the end-to-end scripts: a work folder as TMPDIR, a window
+# manager, and small checks. Source it under xvfb-run.
+
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
+export TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/run
+mkdir -p "$TMPDIR" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+openbox >/dev/null 2>&1 &
+sleep 1
+
+passed=0
+failed=0
+check() {  # check NAME COMMAND...
+  local name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "ok: $name"
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $name"
+  fi
+}
+
+# Waits up to $2 seconds for process $1 to end; sets `status` to its exit
+# status, or to "timeout".
+wait_exit() {
+  local pid=$1 limit=$2 i
+  status=timeout
+  for ((i = 0; i < limit * 10; i++)); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      status=$?
+      return 0
+    fi
+    sleep 0.1
+  done
+}
+
+# Waits for the viewer's window to show; prints its id.
+viewer_window() {
+  timeout 15 xdotool search --sync --onlyvisible --name '^Zelvorin' | head -1
+}
+
+finish() {
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+}
