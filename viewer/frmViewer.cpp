@@ -1,5 +1,6 @@
 #include "frmViewer.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QScreen>
 
 #include "payload.h"
+#include "picture.h"
 #include "scroll_tick.h"
 #include "viewer_layout.h"
 
@@ -144,6 +146,8 @@ void frmViewer::connect_handlers() {
   Option1.onClick = [this](int i) { Option1_Click(i); };
   slider1->onChange = [this] { slider1_Change(); };
   slider1->onScroll = [this] { slider1_Scroll(); };
+  slider2->onChange = [this] { slider2_Change(); };
+  slider2->onScroll = [this] { slider2_Scroll(); };
   pic1Links->onMouseDown = [this](const tk::MouseArgs& a) { copy_MouseDown(pic1Links, pic2Rechts, a); };
   pic2Rechts->onMouseDown = [this](const tk::MouseArgs& a) { copy_MouseDown(pic2Rechts, pic1Links, a); };
   pic1Links->onMouseMove = [this](const tk::MouseArgs& a) { copy_MouseMove(pic1Links, pic2Rechts, a); };
@@ -516,5 +520,65 @@ void frmViewer::Picture1_MouseMove(const tk::MouseArgs& a) {
 }
 
 void frmViewer::Picture1_MouseUp() { scroll_step = 1.0f; }
+
+}  // namespace viewer
+
+namespace viewer {
+
+// ---- size -------------------------------------------------------------------
+
+QString frmViewer::size_label() const {
+  return QStringLiteral("Size: ") + QString::number(slider2->Value()) + QStringLiteral(" %");
+}
+
+void frmViewer::slider2_Change() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (size_first) {
+    // The first change after start-up only shows the value.
+    size_first = false;
+    tk::yield();
+    Label3->setCaption(size_label());
+    ref();
+  } else {
+    const bool was_on = scroll_on;
+    Command2->setValue(true);
+    if (pic_pixels <= kMaxScaledPixels) {
+      // Always from the unscaled picture, so repeated changes lose nothing.
+      // When no copy can be made the picture keeps its size.
+      const QPixmap scaled = picture::copy_picture(Picture5->Picture(), picture::kPlain, 0, 0,
+                                                   static_cast<float>(slider2->Value()),
+                                                   picture::kHalftone);
+      if (!scaled.isNull()) {
+        pic2Rechts->setPicture(scaled);
+        pic1Links->setPicture(pic2Rechts->Picture());
+      }
+    }
+    for (int i = 0; i < 15; ++i) {
+      tk::yield();
+      refresh2();
+    }
+    pic1Links->update();
+    pic2Rechts->update();
+    if (was_on)
+      Command1->setValue(true);
+    Label3->setCaption(size_label());
+    if (slider2->Value() != 100)
+      tk::set_tooltip(Command3, QStringLiteral("Hotspots anzeigen"));
+  }
+  QApplication::restoreOverrideCursor();
+}
+
+void frmViewer::slider2_Scroll() {
+  tk::yield();
+  ref();
+  Label3->update();
+}
+
+void frmViewer::ref() {
+  tk::yield();
+  Label3->setCaption(size_label());
+  Label3->update();
+  update();
+}
 
 }  // namespace viewer

@@ -91,6 +91,11 @@ class frmViewer : public QWidget {
   void slider1_Change();
   void slider1_Scroll();
 
+  // Size.
+  void slider2_Change();
+  void slider2_Scroll();
+  void ref();
+
   // Dragging a copy (P pressed, Q its partner) and the soft-pan strip.
   void copy_MouseDown(tk::PictureBox* P, tk::PictureBox* Q, const tk::MouseArgs& a);
   void copy_MouseMove(tk::PictureBox* P, tk::PictureBox* Q, const tk::MouseArgs& a);
@@ -107,6 +112,7 @@ class frmViewer : public QWidget {
   void build_toolbar();
   void connect_handlers();
   static void attach_partner(tk::PictureBox* P, tk::PictureBox* Q);
+  QString size_label() const;
   QString temp_path(const char* suffix) const;
   void remove_temp(const char* suffix) const;
 

@@ -1,0 +1,125 @@
+#include "picture.h"
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using picture::copy_picture;
+
+namespace {
+
+// 3 x 2, every pixel different: rows "a b c" over "d e f".
+QPixmap asymmetric() {
+  QImage img(3, 2, QImage::Format_RGB32);
+  int v = 10;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x, v += 30)
+      img.setPixel(x, y, qRgb(v, 255 - v, v / 2));
+  return QPixmap::fromImage(img);
+}
+
+QRgb at(const QPixmap& pm, int x, int y) { return pm.toImage().pixel(x, y); }
+
+}  // namespace
+
+TEST(CopyPicture, TargetSizes) {
+  struct Case {
+    const char* name;
+    QSize source;
+    int width, height;
+    float percent;
+    QSize expect;
+  };
+  const std::vector<Case> cases = {
+      {"50 % of 5x3 rounds halves to even", {5, 3}, 0, 0, 50, {2, 2}},
+      {"100 %", {5, 3}, 0, 0, 100, {5, 3}},
+      {"150 % of 4000x1000", {4000, 1000}, 0, 0, 150, {6000, 1500}},
+      {"percent 0, no sizes: the source's", {5, 3}, 0, 0, 0, {5, 3}},
+      {"percent 0, width 10", {5, 3}, 10, 0, 0, {10, 3}},
+      {"percent wins over sizes", {5, 3}, 10, 10, 200, {10, 6}},
+      {"negative sizes mean the source's", {5, 3}, -1, -7, 0, {5, 3}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(picture::copy_size(c.source, c.width, c.height, c.percent), c.expect) << c.name;
+
+  QImage img(5, 3, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  const QPixmap src = QPixmap::fromImage(img);
+  EXPECT_EQ(copy_picture(src, 4, 0, 0, 50, 4).size(), QSize(2, 2));
+  EXPECT_EQ(copy_picture(src, 4, 10, 0, 0, 4).size(), QSize(10, 3));
+}
+
+TEST(CopyPicture, ModesPixelByPixel) {
+  const QPixmap src = asymmetric();
+  const QImage before = src.toImage();
+  struct Case {
+    int mode;
+    // where source pixel (x, y) lands
+    int (*x)(int);
+    int (*y)(int);
+  };
+  const Case cases[] = {
+      {4, [](int x) { return x; }, [](int y) { return y; }},
+      {1, [](int x) { return x; }, [](int y) { return 1 - y; }},
+      {2, [](int x) { return 2 - x; }, [](int y) { return y; }},
+      {3, [](int x) { return 2 - x; }, [](int y) { return 1 - y; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const QPixmap out = copy_picture(src, c.mode, 0, 0, 100, 4);
+    ASSERT_EQ(out.size(), src.size());
+    EXPECT_NE(out.cacheKey(), src.cacheKey());
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x)
+        EXPECT_EQ(at(out, c.x(x), c.y(y)), before.pixel(x, y)) << x << "," << y;
+    EXPECT_EQ(src.toImage(), before);  // the source is never changed
+  }
+}
+
+TEST(CopyPicture, SameObjectRepeatedCallsAndFailures) {
+  const QPixmap src = asymmetric();
+  EXPECT_EQ(copy_picture(src, 0, 0, 0, 50, 4).cacheKey(), src.cacheKey());
+  const QPixmap a = copy_picture(src, 4, 0, 0, 200, 4);
+  const QPixmap b = copy_picture(src, 4, 0, 0, 200, 4);
+  EXPECT_EQ(a.size(), QSize(6, 4));
+  EXPECT_EQ(b.size(), QSize(6, 4));
+  EXPECT_NE(a.cacheKey(), b.cacheKey());
+
+  // Copies that cannot be made come back empty.
+  EXPECT_TRUE(copy_picture(src, 4, 0, 0, 1e7f, 4).isNull());   // far too large
+  EXPECT_TRUE(copy_picture(src, 4, 0, 0, 1, 4).isNull());      // nothing left
+  EXPECT_TRUE(copy_picture(src, 5, 0, 0, 100, 4).isNull());    // unknown mode
+  EXPECT_TRUE(copy_picture(QPixmap(), 4, 0, 0, 100, 4).isNull());
+  EXPECT_EQ(src.toImage(), asymmetric().toImage());
+}
+
+TEST(CopyPicture, HalftoneIsSmooth) {
+  // A hard black/white edge: smooth scaling makes grey in between, the
+  // other stretch modes keep pure pixels.
+  QImage img(4, 1, QImage::Format_RGB32);
+  img.setPixel(0, 0, qRgb(0, 0, 0));
+  img.setPixel(1, 0, qRgb(0, 0, 0));
+  img.setPixel(2, 0, qRgb(255, 255, 255));
+  img.setPixel(3, 0, qRgb(255, 255, 255));
+  const QPixmap src = QPixmap::fromImage(img);
+  auto greys = [](const QPixmap& pm) {
+    const QImage i = pm.toImage();
+    int n = 0;
+    for (int x = 0; x < i.width(); ++x)
+      n += qRed(i.pixel(x, 0)) > 10 && qRed(i.pixel(x, 0)) < 245;
+    return n;
+  };
+  EXPECT_GT(greys(copy_picture(src, 4, 0, 0, 250, 4)), 0);
+  EXPECT_EQ(greys(copy_picture(src, 4, 0, 0, 250, 3)), 0);
+}
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
