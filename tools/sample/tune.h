@@ -1,0 +1,10 @@
+// The sample tune: a gentle folk-like melody that loops.
+#pragma once
+
+#include "midi.h"
+
+namespace sample {
+
+midi::Song sample_tune();
+
+}  // namespace sample
