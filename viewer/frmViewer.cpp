@@ -12,6 +12,7 @@
 
 #include "payload.h"
 #include "picture.h"
+#include "popup_place.h"
 #include "scroll_tick.h"
 #include "viewer_layout.h"
 
@@ -19,6 +20,8 @@ namespace viewer {
 namespace {
 
 const QColor kOlive = tk::rgb(128, 128, 0);
+const QColor kRed = tk::rgb(255, 0, 0);
+const QColor kLightYellow = tk::rgb(255, 255, 128);
 const QString kNoPanorama =
     QStringLiteral("Fehler: Es wurde kein Panorama gefunden, das Programm wird beendet!");
 const QString kAbout = QStringLiteral(
@@ -132,7 +135,47 @@ frmViewer::frmViewer(ViewerEnv env) : env_(std::move(env)) {
   Picture5->hide();
 
   build_toolbar();
+  build_hotspots();
   connect_handlers();
+}
+
+void frmViewer::build_hotspots() {
+  // Created back to front: markers, then the frame, then the text.
+  for (int i = 0; i < payload::kHotspotSlots; ++i) {
+    const QString caption = u'[' + QString::number(i + 1) + u']';
+    for (bool left : {true, false}) {
+      auto* m = new tk::Label(left ? pic1Links : pic2Rechts, caption);
+      m->setFont(tk::small_font());
+      m->setAlignment(Qt::AlignCenter);
+      m->setBackColor(kRed);
+      m->setForeColor(Qt::black);
+      m->setCursor(Qt::ArrowCursor);
+      const bool taller = left && i >= 4 && i <= 8;
+      m->design(0, 0, i == 9 ? 285 : 195, taller ? 210 : 195);
+      if (left && i == 9)
+        m->setAutoSize(true);
+      m->hide();
+      (left ? lblHot : lblHotR)[static_cast<size_t>(i)] = m;
+    }
+  }
+  for (bool left : {true, false}) {
+    tk::PictureBox* copy = left ? pic1Links : pic2Rechts;
+    auto* frame = new tk::Shape(copy);
+    frame->setFill(kLightYellow);
+    frame->setBorder(kOlive, 5);
+    frame->hide();
+    auto* txt = new tk::Label(copy);
+    txt->setBackColor(kLightYellow);
+    txt->setForeColor(tk::rgb(0, 0, 255));
+    txt->setFont(tk::sans_font(false));
+    txt->setCursor(Qt::ArrowCursor);
+    txt->design(0, 0, left ? 2160 : 2055, 195);
+    txt->setWordWrap(true);
+    txt->setAutoSize(true);
+    txt->hide();
+    (left ? Shape2 : Shape2R) = frame;
+    (left ? txtHot : txtHotR) = txt;
+  }
 }
 
 frmViewer::~frmViewer() = default;
@@ -150,8 +193,19 @@ void frmViewer::connect_handlers() {
   slider2->onScroll = [this] { slider2_Scroll(); };
   pic1Links->onMouseDown = [this](const tk::MouseArgs& a) { copy_MouseDown(pic1Links, pic2Rechts, a); };
   pic2Rechts->onMouseDown = [this](const tk::MouseArgs& a) { copy_MouseDown(pic2Rechts, pic1Links, a); };
-  pic1Links->onMouseMove = [this](const tk::MouseArgs& a) { copy_MouseMove(pic1Links, pic2Rechts, a); };
-  pic2Rechts->onMouseMove = [this](const tk::MouseArgs& a) { copy_MouseMove(pic2Rechts, pic1Links, a); };
+  pic1Links->onMouseMove = [this](const tk::MouseArgs& a) {
+    copy_MouseMove(pic1Links, pic2Rechts, txtHot, Shape2, a);
+  };
+  pic2Rechts->onMouseMove = [this](const tk::MouseArgs& a) {
+    copy_MouseMove(pic2Rechts, pic1Links, txtHotR, Shape2R, a);
+  };
+  Command3->onClick = [this] { Command3_Click(); };
+  for (int i = 0; i < payload::kHotspotSlots; ++i) {
+    lblHot[static_cast<size_t>(i)]->onMouseMove = [this, i](const tk::MouseArgs&) { lblHot_MouseMove(i); };
+    lblHotR[static_cast<size_t>(i)]->onMouseMove = [this, i](const tk::MouseArgs&) { lblHotR_MouseMove(i); };
+  }
+  txtHot->onDblClick = [this] { txtHot_DblClick(); };
+  txtHotR->onDblClick = [this] { txtHotR_DblClick(); };
   pic1Links->onMouseUp = [this](const tk::MouseArgs&) { copy_MouseUp(); };
   pic2Rechts->onMouseUp = [this](const tk::MouseArgs&) { copy_MouseUp(); };
   Picture1->onMouseDown = [this](const tk::MouseArgs& a) { Picture1_MouseDown(a); };
@@ -292,6 +346,12 @@ bool frmViewer::pic_read() {
   if (r.status != payload::ReadStatus::Ok)
     return false;
   hotspots = r.hotspots.entries;
+  if (r.hotspot_text_present) {
+    for (size_t k = 0; k < hotspots.size(); ++k) {
+      lblHot[k]->Move(r.hotspots.left[k], r.hotspots.top[k]);
+      lblHotR[k]->Move(r.hotspots.left[k], r.hotspots.top[k]);
+    }
+  }
   hot_count = r.hotspots.hot_count;
   tk::set_tooltip(Command3, payload::hotspot_count_tooltip(hot_count));
   return true;
@@ -491,7 +551,10 @@ void frmViewer::copy_MouseDown(tk::PictureBox* P, tk::PictureBox* Q, const tk::M
   attach_partner(P, Q);
 }
 
-void frmViewer::copy_MouseMove(tk::PictureBox* P, tk::PictureBox* Q, const tk::MouseArgs& a) {
+void frmViewer::copy_MouseMove(tk::PictureBox* P, tk::PictureBox* Q, tk::Label* txt,
+                               tk::Shape* frame, const tk::MouseArgs& a) {
+  txt->hide();
+  frame->hide();
   if (a.button != 1)
     return;
   P->Move(P->Left() + a.x - drag_x, P->Top() + a.y - drag_y);
@@ -562,8 +625,10 @@ void frmViewer::slider2_Change() {
     if (was_on)
       Command1->setValue(true);
     Label3->setCaption(size_label());
-    if (slider2->Value() != 100)
+    if (slider2->Value() != 100) {
+      hide_markers();
       tk::set_tooltip(Command3, QStringLiteral("Hotspots anzeigen"));
+    }
   }
   QApplication::restoreOverrideCursor();
 }
@@ -579,6 +644,76 @@ void frmViewer::ref() {
   Label3->setCaption(size_label());
   Label3->update();
   update();
+}
+
+}  // namespace viewer
+
+namespace viewer {
+
+// ---- hotspots ---------------------------------------------------------------
+
+void frmViewer::hide_markers() {
+  for (size_t i = 0; i < lblHot.size(); ++i) {
+    lblHot[i]->hide();
+    lblHotR[i]->hide();
+  }
+}
+
+void frmViewer::Command3_Click() {
+  for (size_t i = 0; i < lblHot.size(); ++i) {
+    if (!lblHot[i]->isHidden()) {
+      lblHot[i]->hide();
+      lblHotR[i]->hide();
+    } else {
+      lblHot[i]->show();
+      lblHotR[i]->show();
+      // Markers sit at the picture's own size (or the smallest one offered).
+      slider2->setValue(slider2->Min() > 100 ? slider2->Min() : 100);
+    }
+  }
+  for (size_t k = 0; k < hotspots.size(); ++k) {
+    if (hotspots[k].info().isEmpty()) {
+      lblHot[k]->hide();
+      lblHotR[k]->hide();
+    }
+  }
+  const QString hide_tip = QStringLiteral("Hotspots verbergen");
+  tk::set_tooltip(Command3, Command3->toolTip() == hide_tip
+                                ? payload::hotspot_count_tooltip(hot_count)
+                                : hide_tip);
+}
+
+void frmViewer::open_popup(tk::PictureBox* copy, tk::Label* marker, tk::Label* txt,
+                           tk::Shape* frame, int Index) {
+  if (!frame->isHidden())
+    return;  // an open popup keeps its text and place
+  const payload::HotspotEntry& slot = hotspots[static_cast<size_t>(Index)];
+  if (slot.fields.size() > 3)
+    txt->setCaption(slot.info());
+  const tk::PopupPlace p = tk::popup_place(marker->Left(), marker->Top(), txt->Width(),
+                                           txt->Height(), copy->Width(), copy->Height());
+  frame->place(p.frame_left, p.frame_top, p.frame_width, p.frame_height);
+  txt->Move(p.text_left, p.text_top);
+  txt->show();
+  frame->show();
+}
+
+void frmViewer::lblHot_MouseMove(int Index) {
+  open_popup(pic1Links, lblHot[static_cast<size_t>(Index)], txtHot, Shape2, Index);
+}
+
+void frmViewer::lblHotR_MouseMove(int Index) {
+  open_popup(pic2Rechts, lblHotR[static_cast<size_t>(Index)], txtHotR, Shape2R, Index);
+}
+
+void frmViewer::txtHot_DblClick() {
+  txtHot->hide();
+  Shape2->hide();
+}
+
+void frmViewer::txtHotR_DblClick() {
+  txtHotR->hide();
+  Shape2R->hide();
 }
 
 }  // namespace viewer

@@ -59,6 +59,12 @@ class frmViewer : public QWidget {
   tk::OptionGroup Option1;
   tk::Button* Command2;  // stop
   tk::Button* Command1;  // start
+  // Hotspot markers "[1]".."[10]" and the info popup, on each copy.
+  std::array<tk::Label*, 10> lblHot{}, lblHotR{};
+  tk::Shape* Shape2;
+  tk::Shape* Shape2R;
+  tk::Label* txtHot;
+  tk::Label* txtHotR;
   tk::Timer Timer1{25, false};
   tk::Timer tmrSound{0, true};  // armed by start-up with its interval
 
@@ -91,6 +97,13 @@ class frmViewer : public QWidget {
   void slider1_Change();
   void slider1_Scroll();
 
+  // Hotspots.
+  void Command3_Click();
+  void lblHot_MouseMove(int Index);
+  void lblHotR_MouseMove(int Index);
+  void txtHot_DblClick();
+  void txtHotR_DblClick();
+
   // Size.
   void slider2_Change();
   void slider2_Scroll();
@@ -98,7 +111,8 @@ class frmViewer : public QWidget {
 
   // Dragging a copy (P pressed, Q its partner) and the soft-pan strip.
   void copy_MouseDown(tk::PictureBox* P, tk::PictureBox* Q, const tk::MouseArgs& a);
-  void copy_MouseMove(tk::PictureBox* P, tk::PictureBox* Q, const tk::MouseArgs& a);
+  void copy_MouseMove(tk::PictureBox* P, tk::PictureBox* Q, tk::Label* txt, tk::Shape* frame,
+                      const tk::MouseArgs& a);
   void copy_MouseUp();
   void Picture1_MouseDown(const tk::MouseArgs& a);
   void Picture1_MouseMove(const tk::MouseArgs& a);
@@ -110,7 +124,11 @@ class frmViewer : public QWidget {
 
  private:
   void build_toolbar();
+  void build_hotspots();
   void connect_handlers();
+  void open_popup(tk::PictureBox* copy, tk::Label* marker, tk::Label* txt, tk::Shape* frame,
+                  int Index);
+  void hide_markers();
   static void attach_partner(tk::PictureBox* P, tk::PictureBox* Q);
   QString size_label() const;
   QString temp_path(const char* suffix) const;

@@ -204,16 +204,20 @@ void Label::fit() {
   sync();
 }
 
+void Label::mousePressEvent(QMouseEvent* e) { e->accept(); }
+
+void Label::mouseReleaseEvent(QMouseEvent* e) { e->accept(); }
+
 void Label::mouseMoveEvent(QMouseEvent* e) {
   if (onMouseMove)
     onMouseMove(mouse_args(e, e->buttons()));
-  QLabel::mouseMoveEvent(e);
+  e->accept();
 }
 
 void Label::mouseDoubleClickEvent(QMouseEvent* e) {
   if (onDblClick)
     onDblClick();
-  QLabel::mouseDoubleClickEvent(e);
+  e->accept();
 }
 
 // ---- Shape ---------------------------------------------------------------

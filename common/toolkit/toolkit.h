@@ -139,6 +139,9 @@ class Label : public Placed<QLabel> {
   std::function<void()> onDblClick;
 
  protected:
+  // A label keeps its mouse events: nothing reaches the control beneath it.
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
 

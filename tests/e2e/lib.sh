@@ -44,6 +44,13 @@ viewer_window() {
   timeout 15 xdotool search --sync --onlyvisible --name '^Zelvorin' | head -1
 }
 
+# The client area of window $1 on the screen: sets cy (top), cw and ch.
+client_geometry() {
+  read -r cy cw ch < <(xwininfo -id "$1" |
+    awk '/Absolute upper-left Y/ { y = $NF } /Width:/ { w = $NF } /Height:/ { h = $NF }
+         END { print y, w, h }')
+}
+
 finish() {
   echo "$passed passed, $failed failed"
   [ "$failed" -eq 0 ]

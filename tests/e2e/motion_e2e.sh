@@ -16,10 +16,8 @@ convert -seed 9 -size 1960x400 plasma:fractal "$work/swing.jpg"
 # Rows of the picture on the screen: the 400-pixel picture is centred above
 # the 41-pixel tool bar in the window's client area.
 band() {
-  local wid=$1 h y
-  h=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
-  y=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Position: [0-9]*,\([0-9]*\).*/\1/p')
-  top=$((y + (h - 400 - 41) / 2 + 50))
+  client_geometry "$1"
+  top=$((cy + (ch - 400 - 41) / 2 + 50))
   bottom=$((top + 300))
 }
 
@@ -39,7 +37,6 @@ dx=$(shift_between a b)
 check "moved left in one second ($dx px)" test "$dx" -le -10
 
 # The right-direction button: 772 px into the centred 877-pixel tool bar.
-read -r cw ch < <(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
 xdotool mousemove --window "$wid" $(((cw - 877) / 2 + 772 + 12)) $((ch - 41 + 18)) click 1
 xdotool mousemove 960 100
 sleep 0.5

@@ -16,7 +16,7 @@ printf 'MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xff\x2f\0' >"$work/tune.mid"
 hot=""
 for k in 0 1 2 3 4 5 6 7 8 9; do
   [ $k -gt 0 ] && hot+="|"
-  if [ $k -lt 3 ]; then hot+="$k#$((100 * k + 40))#60#Gipfel Nummer $k"; else hot+="$k#0#0#"; fi
+  if [ $k -lt 3 ]; then hot+="$k#$((100 * k + 400))#60#Gipfel Nummer $k"; else hot+="$k#0#0#"; fi
 done
 printf '%s' "$hot" >"$work/hot.txt"
 
@@ -36,6 +36,24 @@ import -window root "$work/shot.png"
 # The picture lies in the middle of the screen, not black.
 centre=$(convert "$work/shot.png" -crop 1x1+960+500 -format '%[fx:int(255*(r+g+b)/3)]' info:)
 check "picture drawn (centre brightness $centre)" test "${centre:-0}" -gt 40
+# Stop, then H: the red markers of the three records with text, 100 pixels
+# apart, 60 pixels below the picture's top.
+client_geometry "$wid"
+bar=$(((cw - 877) / 2))
+xdotool mousemove --window "$wid" $((bar + 804 + 12)) $((ch - 41 + 18)) click 1
+xdotool mousemove --window "$wid" $((bar + 612 + 12)) $((ch - 41 + 18)) click 1
+xdotool mousemove 5 5
+sleep 0.5
+import -window root "$work/markers.png"
+row=$((cy + (ch - 400 - 41) / 2 + 60 + 6))
+reds=$(convert "$work/markers.png" -crop 1920x1+0+$row +repage txt:- |
+  awk -F'[,:() ]+' '/^[0-9]/ { if ($3 > 230 && $4 < 40 && $5 < 40) print $1 }' |
+  awk 'NR == 1 || $1 != last + 1 { print } { last = $1 }' | paste -sd' ')
+spaced=no
+for x in $reds; do
+  case " $reds " in *" $((x + 100)) "*) case " $reds " in *" $((x + 200)) "*) spaced=yes ;; esac ;; esac
+done
+check "red markers 100 px apart after H (marker starts: $reds)" test $spaced = yes
 wmctrl -i -c "$wid"
 wait_exit $pid 5
 check "ends after closing ($status)" test "$status" = 0

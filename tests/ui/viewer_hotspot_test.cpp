@@ -1,0 +1,163 @@
+// Hotspot markers and the info popup of the wide viewer (offscreen).
+#include <QMouseEvent>
+#include <QTest>
+
+#include "ui_fixtures.h"
+
+using uitest::image_bytes;
+using uitest::Package;
+using uitest::ViewerFixture;
+
+namespace {
+
+const QString kHide = QStringLiteral("Hotspots verbergen");
+
+void move_over(QWidget* w, QPoint at = {3, 3}) {
+  QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &e);
+}
+
+// Ten records; texts[k] empty means no info text.
+std::string records(const std::vector<std::string>& texts, int top = 30) {
+  std::string s;
+  for (size_t k = 0; k < 10; ++k)
+    s += (k ? "|" : "") + std::to_string(k) + "#" + std::to_string(100 + 200 * k) + "#" +
+         std::to_string(top) + "#" + (k < texts.size() ? texts[k] : "");
+  return s;
+}
+
+class ViewerHotspots : public ViewerFixture {
+ protected:
+  void start(int w, int h, const std::string& hot) {
+    Package p;
+    p.picture = image_bytes(w, h);
+    p.hotspots = hot;
+    ASSERT_TRUE(load(p));
+    f = form.get();
+  }
+  int shown() const {
+    int n = 0;
+    for (size_t i = 0; i < 10; ++i) {
+      EXPECT_EQ(f->lblHot[i]->isHidden(), f->lblHotR[i]->isHidden()) << i;
+      n += !f->lblHot[i]->isHidden();
+    }
+    return n;
+  }
+  viewer::frmViewer* f = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ViewerHotspots, MarkersPlacedNumberedAndToggled) {
+  start(4000, 600, records({"eins", "zwei", "drei"}));
+  EXPECT_FALSE(f->Command3->isHidden());
+  EXPECT_EQ(f->Command3->toolTip(), "Hotspots anzeigen, Anzahl: 3");
+  for (size_t k = 0; k < 10; ++k) {
+    EXPECT_EQ(f->lblHot[k]->Caption(), QString("[%1]").arg(k + 1));
+    EXPECT_FLOAT_EQ(f->lblHot[k]->Left(), 100.0f + 200 * k);
+    EXPECT_FLOAT_EQ(f->lblHotR[k]->Top(), 30.0f);
+    EXPECT_EQ(f->lblHot[k]->parentWidget(), f->pic1Links);
+    EXPECT_EQ(f->lblHotR[k]->parentWidget(), f->pic2Rechts);
+  }
+  EXPECT_EQ(shown(), 0);
+
+  QTest::mouseClick(f->Command3, Qt::LeftButton);
+  EXPECT_EQ(shown(), 3);
+  EXPECT_FALSE(f->lblHot[2]->isHidden());
+  EXPECT_TRUE(f->lblHot[3]->isHidden());
+  EXPECT_EQ(f->Command3->toolTip(), kHide);
+
+  QTest::mouseClick(f->Command3, Qt::LeftButton);
+  EXPECT_EQ(shown(), 0);
+  EXPECT_EQ(f->Command3->toolTip(), "Hotspots anzeigen, Anzahl: 3");
+}
+
+TEST_F(ViewerHotspots, ShowingResetsTheSizeAndSizeChangesHideThem) {
+  start(4000, 600, records({"eins", "", "", "", "", "zwei"}));
+  f->slider2->setValue(150);  // first change: label only
+  f->slider2->setValue(140);
+  ASSERT_FLOAT_EQ(f->pic1Links->Width(), 5600.0f);
+  QTest::mouseClick(f->Command3, Qt::LeftButton);
+  EXPECT_EQ(f->slider2->Value(), 100);
+  EXPECT_FLOAT_EQ(f->pic1Links->Width(), 4000.0f);
+  EXPECT_EQ(shown(), 2);
+  EXPECT_FALSE(f->lblHot[5]->isHidden());
+
+  f->slider2->setValue(120);
+  EXPECT_EQ(shown(), 0);
+  EXPECT_EQ(f->Command3->toolTip(), "Hotspots anzeigen");
+  QTest::mouseClick(f->Command3, Qt::LeftButton);
+  EXPECT_EQ(f->slider2->Value(), 100);
+  EXPECT_EQ(shown(), 2);
+  EXPECT_EQ(f->Command3->toolTip(), kHide);
+}
+
+TEST_F(ViewerHotspots, MinimumAboveHundredHidesTheFirstMarker) {
+  // 800 x 600 on a 1920 screen: size 240 .. 480, value 240.
+  start(800, 600, records({"eins", "zwei", "drei"}));
+  f->slider2->setValue(300);  // the first change
+  f->slider2->setValue(320);
+  QTest::mouseClick(f->Command3, Qt::LeftButton);
+  EXPECT_EQ(f->slider2->Value(), 240);
+  EXPECT_TRUE(f->lblHot[0]->isHidden());
+  EXPECT_FALSE(f->lblHot[1]->isHidden());
+  EXPECT_FALSE(f->lblHot[2]->isHidden());
+  EXPECT_EQ(shown(), 2);
+  EXPECT_EQ(f->Command3->toolTip(), kHide);
+}
+
+TEST_F(ViewerHotspots, PopupOpensStaysAndCloses) {
+  start(4000, 600, records({"Der höchste Gipfel im Tal", "Zweiter"}, 4));
+  QTest::mouseClick(f->Command3, Qt::LeftButton);
+  move_over(f->lblHot[0]);
+  ASSERT_FALSE(f->Shape2->isHidden());
+  EXPECT_FALSE(f->txtHot->isHidden());
+  EXPECT_TRUE(f->Shape2R->isHidden());  // the other copy's popup is its own
+  EXPECT_EQ(f->txtHot->Caption(), QString::fromUtf8("Der höchste Gipfel im Tal"));
+  EXPECT_FLOAT_EQ(f->txtHot->Width(), 144.0f);
+  EXPECT_FLOAT_EQ(f->Shape2->Top(), 0.0f);  // marker top 4
+  EXPECT_FLOAT_EQ(f->txtHot->Top(), 4.0f);
+  EXPECT_FLOAT_EQ(f->txtHot->Left(), f->Shape2->Left() + 4);
+  EXPECT_FLOAT_EQ(f->Shape2->Height(), f->txtHot->Height() + 8);
+
+  move_over(f->lblHot[1]);  // open popups keep their text
+  EXPECT_EQ(f->txtHot->Caption(), QString::fromUtf8("Der höchste Gipfel im Tal"));
+  move_over(f->txtHot);  // the text keeps its own mouse moves
+  EXPECT_FALSE(f->Shape2->isHidden());
+
+  move_over(f->pic1Links, {2000, 300});  // on over the picture: closed
+  EXPECT_TRUE(f->Shape2->isHidden());
+  EXPECT_TRUE(f->txtHot->isHidden());
+
+  move_over(f->lblHotR[1]);
+  EXPECT_EQ(f->txtHotR->Caption(), "Zweiter");
+  EXPECT_FLOAT_EQ(f->txtHotR->Width(), 137.0f);
+  QTest::mouseDClick(f->txtHotR, Qt::LeftButton);
+  EXPECT_TRUE(f->Shape2R->isHidden());
+  EXPECT_TRUE(f->txtHotR->isHidden());
+  move_over(f->lblHotR[1]);
+  EXPECT_FALSE(f->Shape2R->isHidden());
+}
+
+TEST_F(ViewerHotspots, TextsShownAsTheirCharacters) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    QString shown;
+  };
+  const Case cases[] = {
+      {"windows-1252", "\xE4 \xF6 \xFC \xDF", QString::fromUtf8("ä ö ü ß")},
+      {"utf-8", "\xC3\xA4 \xC3\xB6 \xC3\xBC \xC3\x9F", QString::fromUtf8("ä ö ü ß")},
+      {"markup", "<b>x</b>", QStringLiteral("<b>x</b>")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(4000, 600, records({c.bytes}));
+    QTest::mouseClick(f->Command3, Qt::LeftButton);
+    move_over(f->lblHot[0]);
+    EXPECT_EQ(f->txtHot->Caption(), c.shown);
+    EXPECT_EQ(f->txtHot->textFormat(), Qt::PlainText);
+    form->close();
+  }
+}
