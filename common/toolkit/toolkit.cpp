@@ -1,11 +1,16 @@
 #include "toolkit.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 
+#include <xcb/xcb.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace tk {
@@ -369,5 +374,38 @@ void Timer::update() {
 }
 
 void yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+namespace {
+xcb_atom_t x11_atom(xcb_connection_t* c, const char* name) {
+  const xcb_intern_atom_cookie_t cookie =
+      xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  std::free(reply);
+  return atom;
+}
+}  // namespace
+
+void skip_taskbar(QWidget* window) {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11 || !x11->connection())
+    return;
+  xcb_connection_t* c = x11->connection();
+  // _NET_WM_STATE client message to the root window: add both states.
+  xcb_client_message_event_t ev{};
+  ev.response_type = XCB_CLIENT_MESSAGE;
+  ev.format = 32;
+  ev.window = static_cast<xcb_window_t>(window->winId());
+  ev.type = x11_atom(c, "_NET_WM_STATE");
+  ev.data.data32[0] = 1;  // add
+  ev.data.data32[1] = x11_atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+  ev.data.data32[2] = x11_atom(c, "_NET_WM_STATE_SKIP_PAGER");
+  ev.data.data32[3] = 1;  // from an application
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_send_event(c, 0, root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&ev));
+  xcb_flush(c);
+}
 
 }  // namespace tk

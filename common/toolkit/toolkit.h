@@ -257,4 +257,8 @@ class Timer {
 // Lets all pending events through (paint, timers, input) once.
 void yield();
 
+// Asks the X11 window manager to leave a shown top-level window out of the
+// task bar (and the pager). Does nothing on other platforms.
+void skip_taskbar(QWidget* window);
+
 }  // namespace tk

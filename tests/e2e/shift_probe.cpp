@@ -1,8 +1,10 @@
 // Prints how far the picture content moved sideways between two screenshots:
 // the dx (pixels, positive = to the right) that best maps a band of rows of
-// the first onto the second.
-// Usage: shift_probe FIRST.png SECOND.png TOP_ROW BOTTOM_ROW [MAX_SHIFT]
+// the first onto the second. With the axis "y" the band is one of columns
+// and the shift vertical (positive = down).
+// Usage: shift_probe FIRST.png SECOND.png FROM TO [MAX_SHIFT [x|y]]
 #include <QImage>
+#include <QTransform>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +15,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: shift_probe FIRST SECOND TOP BOTTOM [MAX]\n");
     return 2;
   }
-  const QImage a = QImage(QString::fromLocal8Bit(argv[1])).convertToFormat(QImage::Format_RGB32);
-  const QImage b = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
+  QImage a = QImage(QString::fromLocal8Bit(argv[1])).convertToFormat(QImage::Format_RGB32);
+  QImage b = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
+  if (argc > 6 && argv[6][0] == 'y') {  // columns become rows
+    a = a.transformed(QTransform().rotate(90)).mirrored(true, false);
+    b = b.transformed(QTransform().rotate(90)).mirrored(true, false);
+  }
   const int top = std::atoi(argv[3]), bottom = std::atoi(argv[4]);
   const int max_shift = argc > 5 ? std::atoi(argv[5]) : 300;
   if (a.isNull() || a.size() != b.size() || top < 0 || bottom > a.height() || top >= bottom) {

@@ -1,0 +1,160 @@
+#include "form_support.h"
+
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+
+#include "payload.h"
+#include "popup_place.h"
+
+namespace form {
+
+const QString kNoPanorama =
+    QStringLiteral("Fehler: Es wurde kein Panorama gefunden, das Programm wird beendet!");
+
+namespace {
+void show_box(QMessageBox::Icon icon, const QString& title, const QString& text) {
+  QMessageBox box(icon, title, text, QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+}  // namespace
+
+ViewerEnv system_env() {
+  ViewerEnv env;
+  env.exe_path = payload::own_executable();
+  if (const QScreen* s = QGuiApplication::primaryScreen()) {
+    env.screen_width = s->geometry().width();
+    env.screen_height = s->geometry().height();
+  }
+  env.error_box = [](const QString& t, const QString& m) { show_box(QMessageBox::Critical, t, m); };
+  env.info_box = [](const QString& t, const QString& m) {
+    show_box(QMessageBox::Information, t, m);
+  };
+  return env;
+}
+
+QString title_text(const QString& program_name, int width, int height) {
+  return QStringLiteral("Zelvorin  - Panorama: ") + program_name + QStringLiteral("  Groesse: ") +
+         QString::number(width) + u'x' + QString::number(height) + QStringLiteral(" Pixel");
+}
+
+QPixmap load_picture(const QString& path) {
+  QImageReader reader(path);
+  reader.setDecideFormatFromContent(true);
+  QImage img = reader.read();
+  if (img.isNull())
+    return {};
+  return QPixmap::fromImage(std::move(img));
+}
+
+QPixmap stop_square() {
+  QPixmap pm(9, 9);
+  pm.fill(QColor(3, 3, 3));
+  return pm;
+}
+
+QIcon program_icon() {
+  QPixmap pm(32, 32);
+  pm.fill(QColor(40, 60, 110));
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(230, 200, 90));
+  p.drawEllipse(QPointF(23, 9), 4, 4);
+  p.setBrush(kOlive);
+  p.drawPolygon(QPolygonF({QPointF(0, 32), QPointF(0, 22), QPointF(9, 12), QPointF(16, 20),
+                           QPointF(22, 15), QPointF(32, 24), QPointF(32, 32)}));
+  return QIcon(pm);
+}
+
+bool pic_read(const ViewerEnv& env, const QString& program_name, tk::Button* sound_button,
+              tk::Button* h_button, std::initializer_list<Markers*> marker_groups,
+              PackageState& state) {
+  const payload::PackageResult r =
+      payload::read_package(env.exe_path, payload::TempDir(), program_name);
+  if (r.have_start_mode)
+    state.start_mode = QString(QChar(static_cast<unsigned char>(r.start_mode)));
+  if (r.status == payload::ReadStatus::NoPicture) {
+    env.error_box(program_name, kNoPanorama);
+    return false;
+  }
+  if (r.sound != payload::SoundKind::None)
+    sound_button->setVisible(true);
+  if (r.hotspot_text_present)
+    h_button->setVisible(true);
+  if (r.status != payload::ReadStatus::Ok)
+    return false;
+  state.hotspots = r.hotspots.entries;
+  if (r.hotspot_text_present)
+    for (Markers* g : marker_groups)
+      for (size_t k = 0; k < g->size(); ++k)
+        (*g)[k]->Move(r.hotspots.left[k], r.hotspots.top[k]);
+  state.hot_count = r.hotspots.hot_count;
+  tk::set_tooltip(h_button, payload::hotspot_count_tooltip(state.hot_count));
+  return true;
+}
+
+void toggle_markers(std::initializer_list<Markers*> groups, const payload::HotspotTable& hotspots,
+                    int hot_count, tk::Button* button, const std::function<void()>& reset_size) {
+  const Markers& first = **groups.begin();
+  for (size_t i = 0; i < first.size(); ++i) {
+    const bool show = first[i]->isHidden();
+    for (Markers* g : groups)
+      (*g)[i]->setVisible(show);
+    if (show)
+      reset_size();
+  }
+  for (size_t k = 0; k < hotspots.size(); ++k)
+    if (hotspots[k].info().isEmpty())
+      for (Markers* g : groups)
+        (*g)[k]->hide();
+  const QString hide_tip = QStringLiteral("Hotspots verbergen");
+  tk::set_tooltip(button, button->toolTip() == hide_tip ? payload::hotspot_count_tooltip(hot_count)
+                                                        : hide_tip);
+}
+
+void hide_markers(std::initializer_list<Markers*> groups) {
+  for (Markers* g : groups)
+    for (tk::Label* m : *g)
+      m->hide();
+}
+
+void build_popup(tk::PictureBox* box, int text_width_twips, tk::Label*& text, tk::Shape*& frame) {
+  frame = new tk::Shape(box);
+  frame->setFill(kLightYellow);
+  frame->setBorder(kOlive, 5);
+  frame->hide();
+  text = new tk::Label(box);
+  text->setBackColor(kLightYellow);
+  text->setForeColor(QColor(0, 0, 255));
+  text->setFont(tk::sans_font(false));
+  text->setCursor(Qt::ArrowCursor);
+  text->design(0, 0, text_width_twips, 195);
+  text->setWordWrap(true);
+  text->setAutoSize(true);
+  text->hide();
+}
+
+void open_popup(const tk::PictureBox* box, const tk::Label* marker, tk::Label* text,
+                tk::Shape* frame, const payload::HotspotEntry& slot) {
+  if (!frame->isHidden())
+    return;  // an open popup keeps its text and place
+  if (slot.fields.size() > 3)
+    text->setCaption(slot.info());
+  const tk::PopupPlace p = tk::popup_place(marker->Left(), marker->Top(), text->Width(),
+                                           text->Height(), box->Width(), box->Height());
+  frame->place(p.frame_left, p.frame_top, p.frame_width, p.frame_height);
+  text->Move(p.text_left, p.text_top);
+  text->show();
+  frame->show();
+}
+
+void close_popup(tk::Label* text, tk::Shape* frame) {
+  text->hide();
+  frame->hide();
+}
+
+}  // namespace form

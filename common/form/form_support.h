@@ -1,0 +1,94 @@
+// What both viewer windows share beyond the controls: the system they run
+// on, loading the picture, the marker toggle and the info popup.
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+
+#include "hotspots.h"
+#include "toolkit.h"
+
+namespace form {
+
+// What a window takes from the system; tests put in their own.
+struct ViewerEnv {
+  QString exe_path;        // the file carrying the package
+  int screen_width = 0;    // pixels
+  int screen_height = 0;   // pixels
+  // Message boxes: title, text. Critical (the error) and information (about).
+  std::function<void(const QString&, const QString&)> error_box;
+  std::function<void(const QString&, const QString&)> info_box;
+};
+
+// The running program, the primary screen, real message boxes.
+ViewerEnv system_env();
+
+// The one error message of a start without a panorama.
+extern const QString kNoPanorama;
+
+// Colours of the forms.
+inline const QColor kOlive{128, 128, 0};
+inline const QColor kRed{255, 0, 0};
+inline const QColor kLightYellow{255, 255, 128};
+
+// "Zelvorin  - Panorama: <name>  Groesse: <W>x<H> Pixel"
+QString title_text(const QString& program_name, int width, int height);
+
+// Reads a BMP, GIF, JPEG (or PNG) file by its content; an empty picture when
+// it cannot. Pictures beyond Qt's allocation limit are refused, not allocated.
+QPixmap load_picture(const QString& path);
+
+// The stop button's face: a 9 x 9 nearly black square.
+QPixmap stop_square();
+
+// The program icon: a small mountain panorama.
+QIcon program_icon();
+
+// The ten markers of one picture copy.
+using Markers = std::array<tk::Label*, payload::kHotspotSlots>;
+
+// What a window keeps of its package.
+struct PackageState {
+  QString start_mode;  // the last byte, as one character
+  payload::HotspotTable hotspots;
+  std::int32_t hot_count = 0;
+};
+
+// Reads the window's package (the file of env.exe_path) into the temporary
+// files and `state`: shows the one error message when there is no picture,
+// shows the sound button when a sound was written and the H button when there
+// is hotspot text, places the markers of every group and sets the H button's
+// tool tip. Returns false when the program must end.
+bool pic_read(const ViewerEnv& env, const QString& program_name, tk::Button* sound_button,
+              tk::Button* h_button, std::initializer_list<Markers*> marker_groups,
+              PackageState& state);
+
+// The H button: marker i of every group follows marker i of the first. A
+// hidden marker is shown and the size reset (`reset_size`, which may hide
+// markers again), a shown one hidden; markers without info text end hidden.
+// The button's tool tip then alternates between "Hotspots verbergen" and the
+// count.
+void toggle_markers(std::initializer_list<Markers*> groups, const payload::HotspotTable& hotspots,
+                    int hot_count, tk::Button* button, const std::function<void()>& reset_size);
+
+// Hides every marker of the groups.
+void hide_markers(std::initializer_list<Markers*> groups);
+
+// The info text and its frame on one picture copy, in front of its markers.
+void build_popup(tk::PictureBox* box, int text_width_twips, tk::Label*& text, tk::Shape*& frame);
+
+// Opens the info popup of `marker` on `box` with the slot's text, unless the
+// popup is open already.
+void open_popup(const tk::PictureBox* box, const tk::Label* marker, tk::Label* text,
+                tk::Shape* frame, const payload::HotspotEntry& slot);
+
+// The same box's popup closed.
+void close_popup(tk::Label* text, tk::Shape* frame);
+
+}  // namespace form

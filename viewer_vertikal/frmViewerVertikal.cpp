@@ -1,0 +1,412 @@
+#include "frmViewerVertikal.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+
+#include "payload.h"
+#include "picture.h"
+#include "size_range.h"
+#include "vertical_layout.h"
+
+namespace vertikal {
+namespace {
+
+const QString kAbout = QStringLiteral(
+    "Tormelin-vertikal - Panorama-Betrachter für hohe Panoramen: ziehen Sie das Bild mit der "
+    "Maus, Tempo und Größe stellen Sie im Seitenmenü ein.");
+
+// Design sizes in twips.
+constexpr int kStripWidth = 600;   // the side strip on the right
+constexpr int kBottomHeight = 150;  // the strip along the bottom
+constexpr int kMargin = 10;         // pixels left and above the display area
+constexpr int kButtonLeft = 60, kButtonSize = 315;
+
+}  // namespace
+
+frmViewerVertikal::frmViewerVertikal(form::ViewerEnv env) : env_(std::move(env)) {
+  program_name_ = payload::program_name(env_.exe_path);
+  // No border, no title bar; the task bar entry is dropped once shown.
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  setWindowTitle(QStringLiteral("Zelvorin  "));
+  setWindowIcon(form::program_icon());
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::black);
+  setPalette(pal);
+  setAutoFillBackground(true);
+
+  picHintergrund = new tk::PictureBox(this);
+  picHintergrund->setBackColor(QColor(128, 128, 128));
+  picHintergrund->hide();
+  pic1Links = new tk::PictureBox(picHintergrund);
+  pic1Links->setBackColor(Qt::black);
+  pic1Links->setAutoSize(true);
+  pic1Links->setCursor(Qt::SizeAllCursor);
+  pic1Links->hide();
+  Picture5 = new tk::PictureBox(this);
+  Picture5->design(4320, 120, 435, 255);
+  Picture5->setAutoSize(true);
+  Picture5->hide();
+  Picture1 = new tk::PictureBox(this);
+  Picture1->setBackColor(Qt::black);
+  Picture1->setHeight(tk::twips(kBottomHeight));
+
+  build_menu();
+  build_hotspots();
+  connect_handlers();
+}
+
+frmViewerVertikal::~frmViewerVertikal() = default;
+
+void frmViewerVertikal::build_menu() {
+  Picture4 = new tk::PictureBox(this);
+  Picture4->setBackColor(Qt::black);
+  Picture4->setWidth(tk::twips(kStripWidth));
+
+  lblShow = new tk::Label(Picture4, QStringLiteral("\u25C0"));
+  lblShow->design(180, 240, 180, 345);
+  QFont glyph = tk::symbol_font();
+  glyph.setPixelSize(13);
+  lblShow->setFont(glyph);
+  lblShow->setForeColor(form::kOlive);
+  lblShow->setAutoSize(true);
+
+  Frame1 = new tk::PictureBox(Picture4);  // covers lblShow where they overlap
+  Frame1->setBackColor(Qt::black);
+  Frame1->design(120, 150, 495, 8475);
+
+  Shape1 = new tk::Shape(Frame1);
+  Shape1->design(0, 0, 435, 8415);
+  Shape1->setBorder(form::kOlive, 1);
+
+  auto label = [this](const QString& text, int l, int t, int w, int h, const QFont& font,
+                      bool auto_size) {
+    auto* lb = new tk::Label(Frame1, text);
+    lb->design(l, t, w, h);
+    lb->setFont(font);
+    lb->setForeColor(form::kOlive);
+    lb->setAutoSize(auto_size);
+    return lb;
+  };
+  Label1[1] = label(QStringLiteral("V:75"), 60, 120, 270, 165, tk::small_font(), true);
+  Label1[2] = label(QStringLiteral("-"), 180, 300, 45, 195, tk::sans_font(false), true);
+  slider1 = new tk::ScrollBar(Frame1, Qt::Vertical, 1, 100, 1, 75);
+  slider1->design(120, 540, 195, 2055);
+  Label1[0] = label(QStringLiteral("+"), 180, 2640, 90, 195, tk::sans_font(false), true);
+  Label2 = label(QStringLiteral("Size:"), 0, 3120, 375, 135, tk::small_font(), false);
+  Label2->setAlignment(Qt::AlignCenter);
+  slider2 = new tk::ScrollBar(Frame1, Qt::Vertical, 25, 200, 1, 100);
+  slider2->design(120, 3360, 195, 1755);
+  Label3 = label(QStringLiteral("100%"), 60, 5280, 300, 165, tk::small_font(), true);
+
+  auto button = [this](const QString& caption, int top, const QFont& font, const QString& tip) {
+    auto* b = new tk::Button(Frame1, caption);
+    b->design(kButtonLeft, top, kButtonSize, kButtonSize);
+    b->setFont(font);
+    b->setBackColor(form::kOlive);
+    if (!tip.isEmpty())
+      tk::set_tooltip(b, tip);
+    return b;
+  };
+  Command5 = button(QStringLiteral("H"), 5940, tk::sans_font(false),
+                    QStringLiteral("HotSpots anzeigen"));
+  Command5->hide();
+  cmdPlay = button(QStringLiteral("\u266B"), 6345, tk::symbol_font(),
+                   QStringLiteral("Sound Start/Stop"));
+  cmdPlay->hide();
+  Command4 = button(QStringLiteral("?"), 6750, tk::sans_font(true), {});
+  Command2 = button({}, 7160, tk::sans_font(false), QStringLiteral(" Bildlauf stoppen"));
+  Command2->setIcon(QIcon(form::stop_square()));
+  Command2->setIconSize(QSize(9, 9));
+  Command2->setEnabled(false);
+  Command1 = button(QStringLiteral("\u25B6"), 7570, tk::symbol_font(),
+                    QStringLiteral(" Bildlauf starten"));
+  Command1->setEnabled(false);
+  Command3 = button(QStringLiteral("\u2716"), 7980, tk::symbol_font(),
+                    QStringLiteral("Programm beenden"));
+}
+
+void frmViewerVertikal::build_hotspots() {
+  // Back to front: the markers, then the popup's frame and text.
+  for (size_t i = 0; i < lblHot.size(); ++i) {
+    auto* m = new tk::Label(pic1Links, u'(' + QString::number(i + 1) + u')');
+    m->setFont(tk::sans_font(true));
+    m->setAlignment(Qt::AlignCenter);
+    m->setBackColor(form::kRed);
+    m->setForeColor(Qt::black);
+    m->setCursor(Qt::ArrowCursor);
+    m->design(0, 0, i == 9 ? 345 : 240, 195);
+    m->setAutoSize(true);
+    m->hide();
+    lblHot[i] = m;
+  }
+  form::build_popup(pic1Links, 2160, txtHot, Shape2);
+}
+
+void frmViewerVertikal::connect_handlers() {
+  tmrMenue.onTimer = [this] { tmrMenue_Timer(); };
+  Picture4->onMouseMove = [this](const tk::MouseArgs&) { Picture4_MouseMove(); };
+  lblShow->onMouseMove = [](const tk::MouseArgs&) {};  // the glyph keeps its moves
+  Timer1.onTimer = [this] { Timer1_Timer(); };
+  Command1->onClick = [this] { Command1_Click(); };
+  Command2->onClick = [this] { Command2_Click(); };
+  Command3->onClick = [this] { Command3_Click(); };
+  Command4->onClick = [this] { Command4_Click(); };
+  Command5->onClick = [this] { Command5_Click(); };
+  slider1->onChange = [this] { slider1_Change(); };
+  slider1->onScroll = [this] { slider1_Change(); };
+  slider2->onChange = [this] { slider2_Change(); };
+  slider2->onScroll = [this] { slider2_Scroll(); };
+  pic1Links->onMouseDown = [this](const tk::MouseArgs& a) { pic1Links_MouseDown(a); };
+  pic1Links->onMouseMove = [this](const tk::MouseArgs& a) { pic1Links_MouseMove(a); };
+  pic1Links->onMouseUp = [this](const tk::MouseArgs&) { pic1Links_MouseUp(); };
+  for (size_t i = 0; i < lblHot.size(); ++i)
+    lblHot[i]->onMouseMove = [this, i](const tk::MouseArgs&) {
+      lblHot_MouseMove(static_cast<int>(i));
+    };
+  txtHot->onDblClick = [this] { txtHot_DblClick(); };
+}
+
+QString frmViewerVertikal::temp_path(const char* suffix) const {
+  return payload::TempDir() + program_name_ + QLatin1String(suffix);
+}
+
+QString frmViewerVertikal::size_label() const {
+  return QString::number(slider2->Value()) + QStringLiteral(" %");
+}
+
+// ---- start-up and shutdown -------------------------------------------------
+
+bool frmViewerVertikal::Form_Load() {
+  picHintergrund->setBackColor(Qt::black);
+  tk::yield();
+  size_first = true;
+  scroll_step = 1;
+  if (!form::pic_read(env_, program_name_, cmdPlay, Command5, {&lblHot}, package)) {
+    close();
+    return false;
+  }
+  if (!pano_show())
+    return false;
+  showMaximized();
+  tk::skip_taskbar(this);
+  update();
+  pic1Links->show();
+  picHintergrund->show();
+  for (int i = 0; i < 1500; ++i)
+    refresh2();
+  picHintergrund->update();
+  pic1Links->update();
+  update();
+  tmrSound.setInterval(100);
+  lblShow->setTop(10);
+  return true;
+}
+
+bool frmViewerVertikal::pano_show() {
+  for (QWidget* w : {static_cast<QWidget*>(Command4), static_cast<QWidget*>(Command1),
+                     static_cast<QWidget*>(Command2), static_cast<QWidget*>(slider1),
+                     static_cast<QWidget*>(slider2)})
+    w->setEnabled(true);
+  Timer1.setEnabled(false);
+  const QString path = temp_path(payload::kPictureSuffix);
+  if (!QFileInfo::exists(path)) {
+    env_.error_box(program_name_, form::kNoPanorama);
+    close();
+    return false;
+  }
+  pic1Links->hide();
+  picHintergrund->hide();
+  pic1Links->setWidth(0);
+  pic1Links->setHeight(0);
+  pic1Links->setPicture(form::load_picture(path));
+  const float w = pic1Links->Width();
+  const float h = pic1Links->Height();
+  pic_pixels = form::pixel_count(pic1Links->Picture().width(), pic1Links->Picture().height());
+  slider2->setEnabled(pic_pixels <= form::kMaxScaledPixels);
+  Picture5->setPicture(pic1Links->Picture());
+  setWindowTitle(form::title_text(program_name_, static_cast<int>(w), static_cast<int>(h)));
+
+  // The display height: the screen less the bottom strip and the top margin.
+  const int avail = tk::round_i32(static_cast<float>(env_.screen_height) - Picture1->Height() -
+                                  static_cast<float>(kMargin));
+  form::apply_size_range(*slider2, w, h, h, static_cast<float>(avail), [] {});
+  Label3->setCaption(size_label());
+
+  scroll_on = true;
+  Timer1.setEnabled(true);
+  slider2->setValue(slider2->Min() > 100 ? slider2->Min() : 100);
+  alt_step = tk::round_i32(scroll_step);
+  payload::remove_stale(path);
+  return true;
+}
+
+void frmViewerVertikal::refresh2() {
+  tk::yield();
+  if (package.start_mode == u"K")
+    pic1Links->setTop(0);
+  if (package.start_mode == u"A")
+    pic1Links->setTop(picHintergrund->ScaleHeight() - pic1Links->Height());
+  pic1Links->setLeft(
+      static_cast<float>(centred_left(picHintergrund->Width(), pic1Links->Width())));
+  tk::yield();
+}
+
+void frmViewerVertikal::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  // The strips are aligned to the bottom and to the right edge.
+  const float w = static_cast<float>(width()), h = static_cast<float>(height());
+  Picture1->place(0, h - Picture1->Height(), w, Picture1->Height());
+  Picture4->place(w - Picture4->Width(), 0, Picture4->Width(), h);
+  Form_Resize();
+}
+
+void frmViewerVertikal::Form_Resize() {
+  const float w = static_cast<float>(width()), h = static_cast<float>(height());
+  picHintergrund->setWidth(w - Picture4->Width() - kMargin);
+  picHintergrund->Move(kMargin, kMargin);
+  picHintergrund->setHeight(h - kMargin - Picture1->Height());
+}
+
+void frmViewerVertikal::closeEvent(QCloseEvent* e) {
+  Form_Unload();
+  e->accept();
+}
+
+void frmViewerVertikal::Form_Unload() {
+  if (unloaded_)
+    return;
+  unloaded_ = true;
+  tmrSound.setEnabled(false);
+  Timer1.setEnabled(false);
+  for (const char* suffix :
+       {payload::kMidiSuffix, payload::kOtherSoundSuffix, payload::kPictureSuffix})
+    payload::remove_stale(temp_path(suffix));
+}
+
+void frmViewerVertikal::Command3_Click() { close(); }
+
+void frmViewerVertikal::Command4_Click() { env_.info_box(program_name_, kAbout); }
+
+// ---- side menu --------------------------------------------------------------
+
+void frmViewerVertikal::tmrMenue_Timer() {
+  Frame1->hide();
+  tmrMenue.setEnabled(false);
+  lblShow->show();
+}
+
+void frmViewerVertikal::Picture4_MouseMove() {
+  Frame1->show();
+  tmrMenue.setEnabled(true);
+  lblShow->hide();
+}
+
+// ---- movement ----------------------------------------------------------------
+
+void frmViewerVertikal::Timer1_Timer() {
+  float top = pic1Links->Top();
+  tick_vertical(top, alt_step, picHintergrund->Height(), pic1Links->Height(), scroll_step);
+  pic1Links->setTop(top);
+}
+
+void frmViewerVertikal::Command1_Click() {
+  scroll_on = true;
+  scroll_step = 1;
+  Timer1.setEnabled(true);
+}
+
+void frmViewerVertikal::Command2_Click() {
+  scroll_on = false;
+  Timer1.setEnabled(false);
+}
+
+void frmViewerVertikal::slider1_Change() {
+  Timer1.setInterval(101 - slider1->Value());
+  Label1[1]->setCaption(QStringLiteral("V: ") + QString::number(slider1->Value()));
+}
+
+void frmViewerVertikal::slider2_Change() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (size_first) {
+    // The first change after start-up only shows the value.
+    size_first = false;
+    tk::yield();
+    ref();
+  } else {
+    const bool was_on = scroll_on;
+    Command2->setValue(true);
+    if (pic_pixels <= form::kMaxScaledPixels) {
+      // Always from the unscaled picture; when no copy can be made the
+      // picture keeps its size.
+      const QPixmap scaled = picture::copy_picture(Picture5->Picture(), picture::kPlain, 0, 0,
+                                                   static_cast<float>(slider2->Value()),
+                                                   picture::kHalftone);
+      if (!scaled.isNull())
+        pic1Links->setPicture(scaled);
+    }
+    for (int i = 0; i < 15; ++i) {
+      tk::yield();
+      refresh2();
+    }
+    pic1Links->update();
+    if (was_on)
+      Command1->setValue(true);
+    Label3->setCaption(size_label());
+    if (slider2->Value() != 100) {
+      form::hide_markers({&lblHot});
+      tk::set_tooltip(Command5, QStringLiteral("Hotspots anzeigen"));
+    }
+  }
+  QApplication::restoreOverrideCursor();
+}
+
+void frmViewerVertikal::slider2_Scroll() {
+  tk::yield();
+  ref();
+  Label3->update();
+}
+
+void frmViewerVertikal::ref() {
+  tk::yield();
+  Label3->setCaption(size_label());
+  Label3->update();
+  update();
+}
+
+void frmViewerVertikal::pic1Links_MouseDown(const tk::MouseArgs& a) {
+  Timer1.setEnabled(false);
+  drag_x = a.x;
+  drag_y = a.y;
+  pic1Links->raise();
+}
+
+void frmViewerVertikal::pic1Links_MouseMove(const tk::MouseArgs& a) {
+  form::close_popup(txtHot, Shape2);
+  if (a.button != 1)
+    return;
+  float top = pic1Links->Top();
+  if (drag_at_end(top, picHintergrund->Height(), pic1Links->Height()))
+    pic1Links->setTop(top);
+  else
+    pic1Links->Move(pic1Links->Left() + a.x - drag_x, top + a.y - drag_y);
+}
+
+void frmViewerVertikal::pic1Links_MouseUp() { Timer1.setEnabled(true); }
+
+// ---- hotspots -----------------------------------------------------------------
+
+void frmViewerVertikal::Command5_Click() {
+  form::toggle_markers({&lblHot}, package.hotspots, package.hot_count, Command5, [this] {
+    slider2->setValue(slider2->Min() > 100 ? slider2->Min() : 100);
+  });
+}
+
+void frmViewerVertikal::lblHot_MouseMove(int Index) {
+  const size_t i = static_cast<size_t>(Index);
+  form::open_popup(pic1Links, lblHot[i], txtHot, Shape2, package.hotspots[i]);
+}
+
+void frmViewerVertikal::txtHot_DblClick() { form::close_popup(txtHot, Shape2); }
+
+}  // namespace vertikal
