@@ -4,26 +4,24 @@
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QImageReader>
-#include <QMessageBox>
 #include <QPainter>
-#include <QScreen>
 
+#include "background_sound.h"
+#include "mci.h"
 #include "payload.h"
 #include "picture.h"
 #include "popup_place.h"
 #include "scroll_tick.h"
+#include "size_range.h"
 #include "viewer_layout.h"
 
 namespace viewer {
 namespace {
 
-const QColor kOlive = tk::rgb(128, 128, 0);
-const QColor kRed = tk::rgb(255, 0, 0);
-const QColor kLightYellow = tk::rgb(255, 255, 128);
-const QString kNoPanorama =
-    QStringLiteral("Fehler: Es wurde kein Panorama gefunden, das Programm wird beendet!");
+using form::kLightYellow;
+using form::kOlive;
+using form::kRed;
+
 const QString kAbout = QStringLiteral(
     "Tormelin - Panorama-Betrachter: ziehen Sie das Bild mit der Maus, Tempo und Größe "
     "stellen Sie mit den Schiebereglern ein.");
@@ -31,27 +29,6 @@ const QString kAbout = QStringLiteral(
 // Design sizes in twips.
 constexpr int kToolbarHeight = 615;
 constexpr int kButtonTop = 130, kButtonW = 375, kButtonH = 285;
-
-QPixmap stop_square() {
-  QPixmap pm(9, 9);
-  pm.fill(tk::rgb(3, 3, 3));
-  return pm;
-}
-
-// A small mountain panorama for the window icon.
-QIcon program_icon() {
-  QPixmap pm(32, 32);
-  pm.fill(tk::rgb(40, 60, 110));
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(tk::rgb(230, 200, 90));
-  p.drawEllipse(QPointF(23, 9), 4, 4);
-  p.setBrush(kOlive);
-  p.drawPolygon(QPolygonF({QPointF(0, 32), QPointF(0, 22), QPointF(9, 12), QPointF(16, 20),
-                           QPointF(22, 15), QPointF(32, 24), QPointF(32, 32)}));
-  return QIcon(pm);
-}
 
 // The soft-pan strip's pointer: a double arrow pointing left and right,
 // 32 x 32, its hot spot in the middle.
@@ -75,41 +52,12 @@ QCursor pan_cursor() {
   return QCursor(shape, mask, 15, 15);
 }
 
-// Reads a BMP, GIF, JPEG (or PNG) file by its content. Qt refuses pictures
-// whose pixels would exceed its allocation limit instead of allocating them.
-QPixmap load_picture(const QString& path) {
-  QImageReader reader(path);
-  reader.setDecideFormatFromContent(true);
-  QImage img = reader.read();
-  if (img.isNull())
-    return {};
-  return QPixmap::fromImage(std::move(img));
-}
-
-void show_box(QMessageBox::Icon icon, const QString& title, const QString& text) {
-  QMessageBox box(icon, title, text, QMessageBox::Ok);
-  box.setTextFormat(Qt::PlainText);
-  box.exec();
-}
-
 }  // namespace
-
-ViewerEnv system_env() {
-  ViewerEnv env;
-  env.exe_path = payload::own_executable();
-  if (const QScreen* s = QGuiApplication::primaryScreen())
-    env.screen_width = s->geometry().width();
-  env.error_box = [](const QString& t, const QString& m) { show_box(QMessageBox::Critical, t, m); };
-  env.info_box = [](const QString& t, const QString& m) {
-    show_box(QMessageBox::Information, t, m);
-  };
-  return env;
-}
 
 frmViewer::frmViewer(ViewerEnv env) : env_(std::move(env)) {
   program_name_ = payload::program_name(env_.exe_path);
   setWindowTitle(QStringLiteral("Zelvorin  "));
-  setWindowIcon(program_icon());
+  setWindowIcon(form::program_icon());
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::black);
   setPalette(pal);
@@ -158,30 +106,16 @@ void frmViewer::build_hotspots() {
       (left ? lblHot : lblHotR)[static_cast<size_t>(i)] = m;
     }
   }
-  for (bool left : {true, false}) {
-    tk::PictureBox* copy = left ? pic1Links : pic2Rechts;
-    auto* frame = new tk::Shape(copy);
-    frame->setFill(kLightYellow);
-    frame->setBorder(kOlive, 5);
-    frame->hide();
-    auto* txt = new tk::Label(copy);
-    txt->setBackColor(kLightYellow);
-    txt->setForeColor(tk::rgb(0, 0, 255));
-    txt->setFont(tk::sans_font(false));
-    txt->setCursor(Qt::ArrowCursor);
-    txt->design(0, 0, left ? 2160 : 2055, 195);
-    txt->setWordWrap(true);
-    txt->setAutoSize(true);
-    txt->hide();
-    (left ? Shape2 : Shape2R) = frame;
-    (left ? txtHot : txtHotR) = txt;
-  }
+  form::build_popup(pic1Links, 2160, txtHot, Shape2);
+  form::build_popup(pic2Rechts, 2055, txtHotR, Shape2R);
 }
 
 frmViewer::~frmViewer() = default;
 
 void frmViewer::connect_handlers() {
   Timer1.onTimer = [this] { Timer1_Timer(); };
+  tmrSound.onTimer = [this] { tmrSound_Timer(); };
+  cmdPlay->onClick = [this] { cmdPlay_Click(); };
   Command1->onClick = [this] { Command1_Click(); };
   Command2->onClick = [this] { Command2_Click(); };
   Command4->onClick = [this] { Command4_Click(); };
@@ -293,7 +227,7 @@ void frmViewer::build_toolbar() {
   }
   Option1[0]->setChecked(true);
   Command2 = button({}, 12060, tk::sans_font(false), QStringLiteral(" Bildlauf stoppen"));
-  Command2->setIcon(QIcon(stop_square()));
+  Command2->setIcon(QIcon(form::stop_square()));
   Command2->setIconSize(QSize(9, 9));
   Command1 = button(QStringLiteral("\u25B6"), 12540, tk::symbol_font(),
                     QStringLiteral(" Bildlauf starten"));
@@ -325,36 +259,14 @@ bool frmViewer::Form_Load() {
     return false;
   showMaximized();
   update();
+  play_sound();
   update();
   tmrSound.setInterval(100);
   return true;
 }
 
 bool frmViewer::pic_read() {
-  const payload::PackageResult r =
-      payload::read_package(env_.exe_path, payload::TempDir(), program_name_);
-  if (r.have_start_mode)
-    start_mode = QString(QChar(static_cast<unsigned char>(r.start_mode)));
-  if (r.status == payload::ReadStatus::NoPicture) {
-    env_.error_box(program_name_, kNoPanorama);
-    return false;
-  }
-  if (r.sound != payload::SoundKind::None)
-    cmdPlay->setVisible(true);
-  if (r.hotspot_text_present)
-    Command3->setVisible(true);
-  if (r.status != payload::ReadStatus::Ok)
-    return false;
-  hotspots = r.hotspots.entries;
-  if (r.hotspot_text_present) {
-    for (size_t k = 0; k < hotspots.size(); ++k) {
-      lblHot[k]->Move(r.hotspots.left[k], r.hotspots.top[k]);
-      lblHotR[k]->Move(r.hotspots.left[k], r.hotspots.top[k]);
-    }
-  }
-  hot_count = r.hotspots.hot_count;
-  tk::set_tooltip(Command3, payload::hotspot_count_tooltip(hot_count));
-  return true;
+  return form::pic_read(env_, program_name_, cmdPlay, Command3, {&lblHot, &lblHotR}, package);
 }
 
 bool frmViewer::pano_show() {
@@ -366,7 +278,7 @@ bool frmViewer::pano_show() {
   Timer1.setEnabled(false);
   const QString path = temp_path(payload::kPictureSuffix);
   if (!QFileInfo::exists(path)) {
-    env_.error_box(program_name_, kNoPanorama);
+    env_.error_box(program_name_, form::kNoPanorama);
     close();
     return false;
   }
@@ -377,14 +289,14 @@ bool frmViewer::pano_show() {
     copy->setWidth(0);
     copy->setHeight(0);
   }
-  pic1Links->setPicture(load_picture(path));
+  pic1Links->setPicture(form::load_picture(path));
   const float w = pic1Links->Width();
   const float h = pic1Links->Height();
-  pic_pixels = pixel_count(pic1Links->Picture().width(), pic1Links->Picture().height());
-  slider2->setEnabled(pic_pixels <= kMaxScaledPixels);
+  pic_pixels = form::pixel_count(pic1Links->Picture().width(), pic1Links->Picture().height());
+  slider2->setEnabled(pic_pixels <= form::kMaxScaledPixels);
   pic2Rechts->setPicture(pic1Links->Picture());
   Picture5->setPicture(pic2Rechts->Picture());
-  setWindowTitle(title_text(program_name_, static_cast<int>(w), static_cast<int>(h)));
+  setWindowTitle(form::title_text(program_name_, static_cast<int>(w), static_cast<int>(h)));
   Timer1.setEnabled(true);
   picHintergrund->update();
   update();
@@ -397,9 +309,11 @@ bool frmViewer::pano_show() {
   pic1Links->update();
   pic2Rechts->update();
 
-  const char mode = start_mode.size() == 1 ? start_mode[0].toLatin1() : '\0';
-  if (apply_size_range(*slider2, w, h, env_.screen_width, mode,
-                       [this] { Command6->setValue(true); }))
+  // A start-mode "A" swings a picture wider than the screen.
+  if (form::apply_size_range(*slider2, w, h, w, static_cast<float>(env_.screen_width), [this] {
+        if (package.start_mode == u"A")
+          Command6->setValue(true);
+      }))
     Command6->setEnabled(false);
 
   Timer1.setEnabled(true);
@@ -448,6 +362,9 @@ void frmViewer::Form_Unload() {
     return;
   unloaded_ = true;
   tmrSound.setEnabled(false);
+  // The medium lets go of its file before the file is deleted.
+  media::mci_stop();
+  media::mci_close();
   Timer1.setEnabled(false);
   remove_temp(payload::kMidiSuffix);
   remove_temp(payload::kOtherSoundSuffix);
@@ -456,6 +373,14 @@ void frmViewer::Form_Unload() {
 }
 
 void frmViewer::Command4_Click() { env_.info_box(program_name_, kAbout); }
+
+// ---- background sound ---------------------------------------------------------
+
+void frmViewer::play_sound() { media::sound_play(cmdPlay, tmrSound, program_name_); }
+
+void frmViewer::tmrSound_Timer() { media::sound_tick(); }
+
+void frmViewer::cmdPlay_Click() { media::sound_click(tmrSound); }
 
 }  // namespace viewer
 
@@ -553,8 +478,7 @@ void frmViewer::copy_MouseDown(tk::PictureBox* P, tk::PictureBox* Q, const tk::M
 
 void frmViewer::copy_MouseMove(tk::PictureBox* P, tk::PictureBox* Q, tk::Label* txt,
                                tk::Shape* frame, const tk::MouseArgs& a) {
-  txt->hide();
-  frame->hide();
+  form::close_popup(txt, frame);
   if (a.button != 1)
     return;
   P->Move(P->Left() + a.x - drag_x, P->Top() + a.y - drag_y);
@@ -605,7 +529,7 @@ void frmViewer::slider2_Change() {
   } else {
     const bool was_on = scroll_on;
     Command2->setValue(true);
-    if (pic_pixels <= kMaxScaledPixels) {
+    if (pic_pixels <= form::kMaxScaledPixels) {
       // Always from the unscaled picture, so repeated changes lose nothing.
       // When no copy can be made the picture keeps its size.
       const QPixmap scaled = picture::copy_picture(Picture5->Picture(), picture::kPlain, 0, 0,
@@ -626,7 +550,7 @@ void frmViewer::slider2_Change() {
       Command1->setValue(true);
     Label3->setCaption(size_label());
     if (slider2->Value() != 100) {
-      hide_markers();
+      form::hide_markers({&lblHot, &lblHotR});
       tk::set_tooltip(Command3, QStringLiteral("Hotspots anzeigen"));
     }
   }
@@ -652,68 +576,25 @@ namespace viewer {
 
 // ---- hotspots ---------------------------------------------------------------
 
-void frmViewer::hide_markers() {
-  for (size_t i = 0; i < lblHot.size(); ++i) {
-    lblHot[i]->hide();
-    lblHotR[i]->hide();
-  }
-}
-
 void frmViewer::Command3_Click() {
-  for (size_t i = 0; i < lblHot.size(); ++i) {
-    if (!lblHot[i]->isHidden()) {
-      lblHot[i]->hide();
-      lblHotR[i]->hide();
-    } else {
-      lblHot[i]->show();
-      lblHotR[i]->show();
-      // Markers sit at the picture's own size (or the smallest one offered).
-      slider2->setValue(slider2->Min() > 100 ? slider2->Min() : 100);
-    }
-  }
-  for (size_t k = 0; k < hotspots.size(); ++k) {
-    if (hotspots[k].info().isEmpty()) {
-      lblHot[k]->hide();
-      lblHotR[k]->hide();
-    }
-  }
-  const QString hide_tip = QStringLiteral("Hotspots verbergen");
-  tk::set_tooltip(Command3, Command3->toolTip() == hide_tip
-                                ? payload::hotspot_count_tooltip(hot_count)
-                                : hide_tip);
-}
-
-void frmViewer::open_popup(tk::PictureBox* copy, tk::Label* marker, tk::Label* txt,
-                           tk::Shape* frame, int Index) {
-  if (!frame->isHidden())
-    return;  // an open popup keeps its text and place
-  const payload::HotspotEntry& slot = hotspots[static_cast<size_t>(Index)];
-  if (slot.fields.size() > 3)
-    txt->setCaption(slot.info());
-  const tk::PopupPlace p = tk::popup_place(marker->Left(), marker->Top(), txt->Width(),
-                                           txt->Height(), copy->Width(), copy->Height());
-  frame->place(p.frame_left, p.frame_top, p.frame_width, p.frame_height);
-  txt->Move(p.text_left, p.text_top);
-  txt->show();
-  frame->show();
+  form::toggle_markers({&lblHot, &lblHotR}, package.hotspots, package.hot_count, Command3, [this] {
+    // Markers sit at the picture's own size (or the smallest one offered).
+    slider2->setValue(slider2->Min() > 100 ? slider2->Min() : 100);
+  });
 }
 
 void frmViewer::lblHot_MouseMove(int Index) {
-  open_popup(pic1Links, lblHot[static_cast<size_t>(Index)], txtHot, Shape2, Index);
+  const size_t i = static_cast<size_t>(Index);
+  form::open_popup(pic1Links, lblHot[i], txtHot, Shape2, package.hotspots[i]);
 }
 
 void frmViewer::lblHotR_MouseMove(int Index) {
-  open_popup(pic2Rechts, lblHotR[static_cast<size_t>(Index)], txtHotR, Shape2R, Index);
+  const size_t i = static_cast<size_t>(Index);
+  form::open_popup(pic2Rechts, lblHotR[i], txtHotR, Shape2R, package.hotspots[i]);
 }
 
-void frmViewer::txtHot_DblClick() {
-  txtHot->hide();
-  Shape2->hide();
-}
+void frmViewer::txtHot_DblClick() { form::close_popup(txtHot, Shape2); }
 
-void frmViewer::txtHotR_DblClick() {
-  txtHotR->hide();
-  Shape2R->hide();
-}
+void frmViewer::txtHotR_DblClick() { form::close_popup(txtHotR, Shape2R); }
 
 }  // namespace viewer

@@ -10,22 +10,14 @@
 #include <functional>
 #include <memory>
 
+#include "form_support.h"
 #include "hotspots.h"
 #include "toolkit.h"
 
 namespace viewer {
 
-// What the window takes from the system; tests put in their own.
-struct ViewerEnv {
-  QString exe_path;       // the file carrying the package
-  int screen_width = 0;   // pixels
-  // Message boxes: title, text. Critical (the error) and information (about).
-  std::function<void(const QString&, const QString&)> error_box;
-  std::function<void(const QString&, const QString&)> info_box;
-};
-
-// The running program, the primary screen, real message boxes.
-ViewerEnv system_env();
+using form::system_env;
+using form::ViewerEnv;
 
 class frmViewer : public QWidget {
  public:
@@ -60,7 +52,7 @@ class frmViewer : public QWidget {
   tk::Button* Command2;  // stop
   tk::Button* Command1;  // start
   // Hotspot markers "[1]".."[10]" and the info popup, on each copy.
-  std::array<tk::Label*, 10> lblHot{}, lblHotR{};
+  form::Markers lblHot{}, lblHotR{};
   tk::Shape* Shape2;
   tk::Shape* Shape2R;
   tk::Label* txtHot;
@@ -75,10 +67,8 @@ class frmViewer : public QWidget {
   float scroll_step = 0;
   std::int32_t alt_step = 0;
   bool alternating = false;
-  std::int32_t hot_count = 0;
-  QString start_mode;
   std::int64_t pic_pixels = 0;
-  payload::HotspotTable hotspots;
+  form::PackageState package;  // start_mode, hotspots, hot_count
 
   // ---- methods and handlers ------------------------------------------------
   bool pic_read();
@@ -87,6 +77,11 @@ class frmViewer : public QWidget {
   void Form_Resize();
   void Form_Unload();
   void Command4_Click();
+
+  // Background sound.
+  void play_sound();
+  void tmrSound_Timer();
+  void cmdPlay_Click();
 
   // Automatic movement.
   void Timer1_Timer();
@@ -126,9 +121,6 @@ class frmViewer : public QWidget {
   void build_toolbar();
   void build_hotspots();
   void connect_handlers();
-  void open_popup(tk::PictureBox* copy, tk::Label* marker, tk::Label* txt, tk::Shape* frame,
-                  int Index);
-  void hide_markers();
   static void attach_partner(tk::PictureBox* P, tk::PictureBox* Q);
   QString size_label() const;
   QString temp_path(const char* suffix) const;

@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 
+#include "background_sound.h"
+#include "mci.h"
 #include "payload.h"
 #include "picture.h"
 #include "size_range.h"
@@ -145,6 +147,8 @@ void frmViewerVertikal::build_hotspots() {
 
 void frmViewerVertikal::connect_handlers() {
   tmrMenue.onTimer = [this] { tmrMenue_Timer(); };
+  tmrSound.onTimer = [this] { tmrSound_Timer(); };
+  cmdPlay->onClick = [this] { cmdPlay_Click(); };
   Picture4->onMouseMove = [this](const tk::MouseArgs&) { Picture4_MouseMove(); };
   lblShow->onMouseMove = [](const tk::MouseArgs&) {};  // the glyph keeps its moves
   Timer1.onTimer = [this] { Timer1_Timer(); };
@@ -197,6 +201,7 @@ bool frmViewerVertikal::Form_Load() {
     refresh2();
   picHintergrund->update();
   pic1Links->update();
+  play_sound();
   update();
   tmrSound.setInterval(100);
   lblShow->setTop(10);
@@ -278,6 +283,9 @@ void frmViewerVertikal::Form_Unload() {
     return;
   unloaded_ = true;
   tmrSound.setEnabled(false);
+  // The medium lets go of its file before the file is deleted.
+  media::mci_stop();
+  media::mci_close();
   Timer1.setEnabled(false);
   for (const char* suffix :
        {payload::kMidiSuffix, payload::kOtherSoundSuffix, payload::kPictureSuffix})
@@ -285,6 +293,12 @@ void frmViewerVertikal::Form_Unload() {
 }
 
 void frmViewerVertikal::Command3_Click() { close(); }
+
+void frmViewerVertikal::play_sound() { media::sound_play(cmdPlay, tmrSound, program_name_); }
+
+void frmViewerVertikal::tmrSound_Timer() { media::sound_tick(); }
+
+void frmViewerVertikal::cmdPlay_Click() { media::sound_click(tmrSound); }
 
 void frmViewerVertikal::Command4_Click() { env_.info_box(program_name_, kAbout); }
 

@@ -68,6 +68,9 @@ class frmViewerVertikal : public QWidget {
   void Form_Unload();
   void Command3_Click();  // quit
   void Command4_Click();  // about
+  void play_sound();
+  void tmrSound_Timer();
+  void cmdPlay_Click();
   void tmrMenue_Timer();
   void Picture4_MouseMove();
 

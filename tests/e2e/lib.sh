@@ -4,6 +4,8 @@
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
 export TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/run
+# No sound card here: the viewers play into nothing.
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 mkdir -p "$TMPDIR" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 

@@ -28,6 +28,7 @@ class ViewerSize : public ViewerFixture {
 }  // namespace
 
 TEST_F(ViewerSize, FirstChangeOnlyShowsTheValueThenTheNextRescales) {
+  f->Timer1.setEnabled(false);  // no tick may move the copies meanwhile
   f->pic1Links->Move(-300, 12);  // an offset from a drag
   ASSERT_TRUE(f->slider2->setValue(150));
   EXPECT_FALSE(f->size_first);

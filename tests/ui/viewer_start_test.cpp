@@ -46,7 +46,7 @@ TEST_F(ViewerStart, ShowsThePictureWithTitleControlsAndCopiesEdgeToEdge) {
   EXPECT_FALSE(hidden(f.cmdPlay));
   EXPECT_FALSE(hidden(f.Command3));
   EXPECT_EQ(f.Command3->toolTip(), "Hotspots anzeigen, Anzahl: 3");
-  EXPECT_EQ(f.hot_count, 3);
+  EXPECT_EQ(f.package.hot_count, 3);
   EXPECT_TRUE(hidden(f.Label5));
   EXPECT_FALSE(hidden(f.Picture1));
   EXPECT_TRUE(hidden(f.Picture5));
@@ -56,7 +56,7 @@ TEST_F(ViewerStart, ShowsThePictureWithTitleControlsAndCopiesEdgeToEdge) {
   EXPECT_TRUE(f.scroll_on);
   EXPECT_FLOAT_EQ(f.scroll_step, 1.0f);
   EXPECT_FALSE(f.alternating);
-  EXPECT_EQ(f.start_mode, "K");
+  EXPECT_EQ(f.package.start_mode, "K");
   EXPECT_EQ(f.pic_pixels, 2400 * 300);
   EXPECT_TRUE(f.Timer1.Enabled());
   EXPECT_EQ(f.tmrSound.Interval(), 100);
@@ -93,7 +93,7 @@ TEST_F(ViewerStart, PackageWithoutHotspotsOrSoundHidesTheirButtons) {
   EXPECT_TRUE(hidden(form->cmdPlay));
   EXPECT_TRUE(hidden(form->Command3));
   EXPECT_EQ(form->Command3->toolTip(), "Hotspots anzeigen, Anzahl: 0");
-  EXPECT_EQ(form->hot_count, 0);
+  EXPECT_EQ(form->package.hot_count, 0);
 }
 
 TEST_F(ViewerStart, SizeRangeFollowsPictureAndScreen) {
@@ -204,7 +204,7 @@ TEST_F(ViewerStart, StartModeIsTheLastByte) {
     p.picture = image_bytes(100, 50);
     p.mode = mode;
     ASSERT_TRUE(load(p));
-    EXPECT_EQ(form->start_mode, QString(QChar(static_cast<unsigned char>(mode))));
+    EXPECT_EQ(form->package.start_mode, QString(QChar(static_cast<unsigned char>(mode))));
     form->close();
   }
 }

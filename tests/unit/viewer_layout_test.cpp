@@ -1,10 +1,11 @@
+#include "form_support.h"
+#include "size_range.h"
 #include "viewer_layout.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-using viewer::apply_size_range;
 
 namespace {
 
@@ -17,7 +18,11 @@ struct Outcome {
 Outcome size_range(float w, float h, char mode, int screen = 1920) {
   tk::RangeModel bar(25, 200, 100);  // the size bar's design values
   bool alternating = false;
-  const bool narrower = apply_size_range(bar, w, h, screen, mode, [&] { alternating = true; });
+  // The wide viewer swings a picture wider than the screen when the mode is "A".
+  const bool narrower = form::apply_size_range(bar, w, h, w, static_cast<float>(screen), [&] {
+    if (mode == 'A')
+      alternating = true;
+  });
   return {bar.Min(), bar.Max(), bar.Value(), narrower, alternating};
 }
 
@@ -54,16 +59,16 @@ TEST(SizeRange, ExamplesOnAFullHdScreen) {
 }
 
 TEST(SizeRange, ScrollPixelLimits) {
-  EXPECT_EQ(viewer::pixel_count(6000, 5000), 30000000);
-  EXPECT_EQ(viewer::pixel_count(30000001, 1), 30000001);  // prime: one row
+  EXPECT_EQ(form::pixel_count(6000, 5000), 30000000);
+  EXPECT_EQ(form::pixel_count(30000001, 1), 30000001);  // prime: one row
   // No 32-bit overflow for a hostile header.
-  EXPECT_EQ(viewer::pixel_count(60000, 60000), 3600000000LL);
+  EXPECT_EQ(form::pixel_count(60000, 60000), 3600000000LL);
 }
 
 TEST(ViewerLayout, TitleText) {
-  EXPECT_EQ(viewer::title_text("Alpen", 8000, 1000),
+  EXPECT_EQ(form::title_text("Alpen", 8000, 1000),
             "Zelvorin  - Panorama: Alpen  Groesse: 8000x1000 Pixel");
-  EXPECT_EQ(viewer::title_text("Berg und Tal", 0, 0),
+  EXPECT_EQ(form::title_text("Berg und Tal", 0, 0),
             "Zelvorin  - Panorama: Berg und Tal  Groesse: 0x0 Pixel");
 }
 

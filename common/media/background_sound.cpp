@@ -1,0 +1,59 @@
+#include "background_sound.h"
+
+#include <sys/stat.h>
+
+#include <QFile>
+#include <cerrno>
+
+#include "mci.h"
+#include "payload.h"
+
+namespace media {
+namespace {
+
+// An ordinary file is there. A test that cannot be made (anything but
+// absence) counts as met: the open after it simply fails.
+bool sound_present(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) == 0) return S_ISREG(st.st_mode);
+  return errno != ENOENT && errno != ENOTDIR;
+}
+
+}  // namespace
+
+QString sound_file(const QString& program_name, const char* suffix) {
+  return payload::TempDir() + program_name + QLatin1String(suffix);
+}
+
+void sound_play(tk::Button* cmdPlay, tk::Timer& tmrSound, const QString& program_name) {
+  mci_stop();
+  mci_close();
+  for (const char* suffix : {payload::kMidiSuffix, payload::kOtherSoundSuffix}) {
+    const QString path = sound_file(program_name, suffix);
+    if (sound_present(path)) {
+      cmdPlay->setVisible(true);
+      mci_open(path);
+      mci_play_from(0);
+      tmrSound.setEnabled(true);
+      return;
+    }
+  }
+}
+
+void sound_tick() {
+  const std::int32_t length = mci_length();
+  const std::int32_t position = mci_position();
+  if (position >= length) mci_play_from(0);
+}
+
+void sound_click(tk::Timer& tmrSound) {
+  mci_stop();
+  if (tmrSound.Enabled()) {
+    tmrSound.setEnabled(false);
+  } else {
+    mci_play_from(0);
+    tmrSound.setEnabled(true);
+  }
+}
+
+}  // namespace media

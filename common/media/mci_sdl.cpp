@@ -1,0 +1,232 @@
+// The media layer's operations on SDL2_mixer: the one file that sees SDL.
+//
+// The medium is an SDL "music" (streamed, one at a time, as our medium is).
+// MIDI goes through SDL_mixer's built-in Timidity synthesiser with the
+// freepats instruments: its FluidSynth path reports neither length nor
+// position and never ends, so it is switched off before the audio opens.
+// MP3 goes through mpg123. SDL_mixer's own errors are never passed on.
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+#include "mci.h"
+#include "midi_length.h"
+
+namespace media {
+namespace {
+
+constexpr int kRateHz = 44100;
+constexpr int kChannels = 2;
+constexpr int kChunkFrames = 1024;  // about 23 ms of output per mixing pass
+constexpr const char* kTimidityCfg = "/etc/timidity/freepats.cfg";
+// Stands for the length of a medium whose player cannot tell it.
+constexpr std::int32_t kUnknownLength = std::numeric_limits<std::int32_t>::max();
+
+using Clock = std::chrono::steady_clock;
+
+enum class Audio { NotTried, Open, Unavailable };
+Audio audio = Audio::NotTried;
+
+// The medium open under our one name.
+struct Medium {
+  Mix_Music* music = nullptr;
+  std::int32_t length = 0;  // ms, or kUnknownLength
+  // Where the player itself stops, ms: a MIDI file's closing rest lies
+  // beyond, and runs on the clock.
+  std::int32_t player_length = 0;
+  bool playing = false;   // started and neither stopped nor seen at its end
+  std::int32_t held = 0;  // the position while not playing
+  std::int32_t from = 0;  // where the current play started, ms
+  Clock::time_point started;
+};
+Medium medium;
+
+void release_medium() {
+  if (medium.music) {
+    Mix_HaltMusic();
+    Mix_FreeMusic(medium.music);
+  }
+  medium = Medium{};
+}
+
+void shut_audio() {
+  release_medium();
+  if (audio == Audio::Open) {
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  audio = Audio::Unavailable;
+}
+
+// SDL's own log (its disk driver, for one, announces itself) stays quiet.
+void no_log(void*, int, SDL_LogPriority, const char*) {}
+
+// Opens the audio output once; a machine without one is not asked again.
+bool audio_ready() {
+  if (audio != Audio::NotTried) return audio == Audio::Open;
+  audio = Audio::Unavailable;
+  SDL_LogSetOutputFunction(no_log, nullptr);
+  setenv("SDL_MIXER_DISABLE_FLUIDSYNTH", "1", 1);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (QFileInfo(QString::fromLatin1(kTimidityCfg)).isFile()) Mix_SetTimidityCfg(kTimidityCfg);
+  Mix_Init(MIX_INIT_MID | MIX_INIT_MP3);
+  if (Mix_OpenAudioDevice(kRateHz, AUDIO_S16SYS, kChannels, kChunkFrames, nullptr, 0) != 0) {
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  audio = Audio::Open;
+  // The audio thread must be gone before the libraries are torn down.
+  std::atexit(shut_audio);
+  return true;
+}
+
+Mix_Music* load(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  const QString type = mci_device_type(path);
+  if (type.isEmpty()) return nullptr;
+  if (type == u"Sequencer" || type == u"waveaudio") {
+    SDL_RWops* src = SDL_RWFromFile(name.constData(), "rb");
+    if (!src) return nullptr;
+    return Mix_LoadMUSType_RW(src, type == u"Sequencer" ? MUS_MID : MUS_WAV, SDL_TRUE);
+  }
+  // Any other type: whatever SDL_mixer recognises by name and content.
+  return Mix_LoadMUS(name.constData());
+}
+
+// The length of a MIDI file up to its end of track; nothing for a file that
+// cannot be read or is no MIDI file.
+std::optional<double> midi_file_length(const QString& path) {
+  constexpr qint64 kMaxBytes = 64 << 20;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxBytes) return std::nullopt;
+  const QByteArray bytes = f.readAll();
+  return midi_length_ms(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+}
+
+// Length and the player's own end of a freshly loaded medium.
+void measure(const QString& path) {
+  const double s = Mix_MusicDuration(medium.music);
+  medium.player_length = s >= 0 ? mci_round_ms(s * 1000.0) : kUnknownLength;
+  medium.length = medium.player_length;
+  if (medium.player_length != kUnknownLength && mci_device_type(path) == u"Sequencer") {
+    if (const std::optional<double> ms = midi_file_length(path))
+      medium.length = std::max(medium.player_length, mci_round_ms(*ms));
+  }
+}
+
+void let_events_through() {
+  if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+std::int32_t clamp_to_length(std::int32_t ms) {
+  if (ms < 0) return 0;
+  return ms > medium.length ? medium.length : ms;
+}
+
+std::int32_t clock_position() {
+  const auto ran = std::chrono::duration<double, std::milli>(Clock::now() - medium.started);
+  return clamp_to_length(mci_round_ms(medium.from + ran.count()));
+}
+
+// Where the playing medium stands; notices its end.
+std::int32_t playing_position() {
+  if (Mix_PlayingMusic()) {
+    const double s = Mix_GetMusicPosition(medium.music);
+    // A player that cannot tell its position: the time since the start.
+    return s >= 0 ? clamp_to_length(mci_round_ms(s * 1000.0)) : clock_position();
+  }
+  // The player is done. What it has mixed ahead, or a closing rest, still
+  // runs on the clock up to the length.
+  if (medium.length != kUnknownLength) {
+    const std::int32_t ms = clock_position();
+    if (ms < medium.length) return ms;
+  }
+  medium.playing = false;
+  medium.held = medium.length;
+  return medium.held;
+}
+
+// No exception leaves an operation: a failing step is skipped.
+template <class F>
+void guarded(F step) noexcept {
+  try {
+    step();
+  } catch (...) {
+  }
+}
+
+template <class F>
+std::int32_t guarded_query(F query) noexcept {
+  try {
+    return query();
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+void mci_open(const QString& path) {
+  guarded([&] {
+    // The name is taken while a medium is open: a second open fails.
+    if (!medium.music && audio_ready()) {
+      if (Mix_Music* music = load(path)) {
+        medium.music = music;
+        measure(path);
+      }
+    }
+  });
+  guarded(let_events_through);
+  // Positions are in milliseconds already: nothing to set here.
+  guarded(let_events_through);
+}
+
+void mci_play_from(std::int32_t position_ms) {
+  guarded([&] {
+    if (!medium.music || position_ms < 0 || position_ms > medium.length) return;
+    if (position_ms < medium.player_length) {
+      if (Mix_FadeInMusicPos(medium.music, 1, 0, position_ms / 1000.0) != 0) return;
+    } else {
+      Mix_HaltMusic();  // inside the closing rest: only the clock runs
+    }
+    medium.playing = true;
+    medium.from = position_ms;
+    medium.started = Clock::now();
+  });
+}
+
+void mci_stop() {
+  guarded([] {
+    if (medium.music && medium.playing) {
+      medium.held = playing_position();
+      medium.playing = false;
+      Mix_HaltMusic();
+    }
+  });
+}
+
+void mci_close() { guarded(release_medium); }
+
+std::int32_t mci_position() {
+  return guarded_query([] {
+    if (!medium.music) return std::int32_t{0};
+    return medium.playing ? playing_position() : medium.held;
+  });
+}
+
+std::int32_t mci_length() {
+  return guarded_query([] { return medium.music ? medium.length : std::int32_t{0}; });
+}
+
+}  // namespace media

@@ -1,0 +1,16 @@
+// The playing time of a Standard MIDI File, read from its bytes: up to the
+// latest end of track, so a closing rest counts (SDL_mixer's synthesiser
+// stops at the last note). Tempo changes from every track apply to the song.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace media {
+
+// Milliseconds, or nothing when the bytes hold no header with a usable
+// division or no track. A track that breaks off (truncated, or an event that
+// cannot be read) ends at its last readable event.
+std::optional<double> midi_length_ms(std::string_view smf);
+
+}  // namespace media

@@ -1,0 +1,18 @@
+# The media layer and the background sound against the real SDL2_mixer,
+# headless: the tests' main sends all sound to SDL's disk driver, into a file
+# of its own process, and reads it back. MP3 fixtures are encoded by `lame`.
+set(MEDIA_TEST_MAIN
+  ${CMAKE_CURRENT_LIST_DIR}/media_main.cpp ${CMAKE_CURRENT_LIST_DIR}/sound_fixtures.h)
+
+add_executable(unit_media ${MEDIA_TEST_MAIN}
+  ${CMAKE_CURRENT_LIST_DIR}/mci_test.cpp ${CMAKE_CURRENT_LIST_DIR}/midi_length_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/background_sound_test.cpp)
+target_link_libraries(unit_media PRIVATE
+  tormelin_media tormelin_midi tormelin_sample_art GTest::gtest)
+gtest_discover_tests(unit_media PROPERTIES LABELS unit ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+
+# The sound loop on the real wide viewer window, built from a package.
+add_executable(ui_viewer_sound ${MEDIA_TEST_MAIN} ${CMAKE_CURRENT_LIST_DIR}/viewer_sound_test.cpp)
+target_include_directories(ui_viewer_sound PRIVATE ${CMAKE_SOURCE_DIR}/tests/ui)
+target_link_libraries(ui_viewer_sound PRIVATE tormelin_viewer tormelin_midi Qt6::Test GTest::gtest)
+gtest_discover_tests(ui_viewer_sound PROPERTIES LABELS ui ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
