@@ -1,0 +1,59 @@
+// Writes the fuzzers' seed packages into a folder: well-formed packages with
+// and without hotspots and sound, a bare stub, and parts in the wrong order.
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::string picture(const char* format) {
+  QImage img(6, 4, QImage::Format_RGB32);
+  img.fill(Qt::darkCyan);
+  QByteArray out;
+  QBuffer buf(&out);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, format);
+  return out.toStdString();
+}
+
+std::string records() {
+  std::string s;
+  for (int k = 0; k < 10; ++k)
+    s += (k ? "|" : "") + std::to_string(k) + "#" + std::to_string(3 * k) + "#1,5#" +
+         (k < 4 ? "Gipfel \xFC" "ber dem Tal" : "");
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  if (argc != 2)
+    return 2;
+  const QString dir = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(dir);
+  const std::string pano = "{*pano*}", hot = "{*hotspots*}", snd = "{*pano_sound*}";
+  const std::string midi = std::string("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xff\x2f\0", 26);
+  const std::vector<std::pair<const char*, std::string>> seeds = {
+      {"full", "stub" + pano + picture("JPEG") + hot + records() + snd + midi + "K"},
+      {"no_sound", "stub" + pano + picture("PNG") + hot + records() + "A"},
+      {"no_hotspots_mp3", "stub" + pano + picture("BMP") + hot + snd + "ID3\x03" + "K"},
+      {"bare", "a program without a package K"},
+      {"no_hotspot_marker", "stub" + pano + picture("PNG") + "K"},
+      {"sound_first", "stub" + pano + "P" + snd + "x" + hot + records() + "K"},
+      {"nine_records", "stub" + pano + "P" + hot + records().substr(0, records().rfind('|')) + "K"},
+  };
+  for (const auto& [name, bytes] : seeds) {
+    QFile f(dir + "/" + name);
+    if (!f.open(QIODevice::WriteOnly))
+      return 1;
+    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  }
+  return 0;
+}
