@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
       {"bare", "a program without a package K"},
       {"no_hotspot_marker", "stub" + pano + picture("PNG") + "K"},
       {"sound_first", "stub" + pano + "P" + snd + "x" + hot + records() + "K"},
+      {"raw.jpg", picture("JPEG")},
       {"nine_records", "stub" + pano + "P" + hot + records().substr(0, records().rfind('|')) + "K"},
   };
   for (const auto& [name, bytes] : seeds) {

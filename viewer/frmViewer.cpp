@@ -531,14 +531,18 @@ void frmViewer::slider2_Change() {
     Command2->setValue(true);
     if (pic_pixels <= form::kMaxScaledPixels) {
       // Always from the unscaled picture, so repeated changes lose nothing.
-      // When no copy can be made the picture keeps its size.
-      const QPixmap scaled = picture::copy_picture(Picture5->Picture(), picture::kPlain, 0, 0,
-                                                   static_cast<float>(slider2->Value()),
-                                                   picture::kHalftone);
-      if (!scaled.isNull()) {
-        pic2Rechts->setPicture(scaled);
-        pic1Links->setPicture(pic2Rechts->Picture());
-      }
+      // The shown copy goes first: only the unscaled picture and the new
+      // copy need to fit into memory at once. When no copy can be made the
+      // unscaled picture is shown.
+      pic2Rechts->setPicture({});
+      pic1Links->setPicture({});
+      QPixmap scaled = picture::copy_picture(Picture5->Picture(), picture::kPlain, 0, 0,
+                                             static_cast<float>(slider2->Value()),
+                                             picture::kHalftone);
+      if (scaled.isNull())
+        scaled = Picture5->Picture();
+      pic2Rechts->setPicture(scaled);
+      pic1Links->setPicture(pic2Rechts->Picture());
     }
     for (int i = 0; i < 15; ++i) {
       tk::yield();

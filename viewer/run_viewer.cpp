@@ -8,6 +8,7 @@
 namespace viewer {
 
 int run_viewer(int argc, char** argv) {
+  form::return_big_blocks();
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   frmViewer form(system_env());

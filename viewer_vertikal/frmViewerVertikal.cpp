@@ -351,13 +351,16 @@ void frmViewerVertikal::slider2_Change() {
     const bool was_on = scroll_on;
     Command2->setValue(true);
     if (pic_pixels <= form::kMaxScaledPixels) {
-      // Always from the unscaled picture; when no copy can be made the
-      // picture keeps its size.
-      const QPixmap scaled = picture::copy_picture(Picture5->Picture(), picture::kPlain, 0, 0,
-                                                   static_cast<float>(slider2->Value()),
-                                                   picture::kHalftone);
-      if (!scaled.isNull())
-        pic1Links->setPicture(scaled);
+      // Always from the unscaled picture. The shown copy goes first: only
+      // the unscaled picture and the new copy need to fit into memory at
+      // once. When no copy can be made the unscaled picture is shown.
+      pic1Links->setPicture({});
+      QPixmap scaled = picture::copy_picture(Picture5->Picture(), picture::kPlain, 0, 0,
+                                             static_cast<float>(slider2->Value()),
+                                             picture::kHalftone);
+      if (scaled.isNull())
+        scaled = Picture5->Picture();
+      pic1Links->setPicture(scaled);
     }
     for (int i = 0; i < 15; ++i) {
       tk::yield();

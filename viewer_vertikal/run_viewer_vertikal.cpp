@@ -8,6 +8,7 @@
 namespace vertikal {
 
 int run_viewer_vertikal(int argc, char** argv) {
+  form::return_big_blocks();
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   frmViewerVertikal form(form::system_env());

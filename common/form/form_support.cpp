@@ -1,12 +1,16 @@
 #include "form_support.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 
+#include "jpeg_decode.h"
 #include "payload.h"
+
+#include <malloc.h>
 #include "popup_place.h"
 
 namespace form {
@@ -36,12 +40,35 @@ ViewerEnv system_env() {
   return env;
 }
 
+void return_big_blocks() {
+  // A fixed threshold also stops glibc from raising it after the first big
+  // free, which would put the next pictures on the heap for good.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+}
+
 QString title_text(const QString& program_name, int width, int height) {
   return QStringLiteral("Zelvorin  - Panorama: ") + program_name + QStringLiteral("  Groesse: ") +
          QString::number(width) + u'x' + QString::number(height) + QStringLiteral(" Pixel");
 }
 
 QPixmap load_picture(const QString& path) {
+  // The same limit for both decoders: Qt's allocation limit for pictures.
+  const std::int64_t max_bytes = std::int64_t{QImageReader::allocationLimit()} << 20;
+  QFile file(path);
+  if (file.open(QIODevice::ReadOnly) && file.size() > 0) {
+    if (const uchar* data = file.map(0, file.size())) {
+      QImage img;
+      switch (decode_jpeg(data, static_cast<size_t>(file.size()), max_bytes, img)) {
+        case JpegResult::Decoded:
+          return QPixmap::fromImage(std::move(img));
+        case JpegResult::TooLarge:
+          return {};
+        case JpegResult::NotHandled:
+          break;
+      }
+    }
+  }
+  file.close();
   QImageReader reader(path);
   reader.setDecideFormatFromContent(true);
   QImage img = reader.read();

@@ -29,6 +29,10 @@ struct ViewerEnv {
 // The running program, the primary screen, real message boxes.
 ViewerEnv system_env();
 
+// Makes large blocks (pictures) come from their own mappings, so that memory
+// freed after a size change goes back to the system at once. Call first.
+void return_big_blocks();
+
 // The one error message of a start without a panorama.
 extern const QString kNoPanorama;
 

@@ -1,0 +1,20 @@
+// Fuzzes the JPEG decoder on raw bytes: it decodes, refuses or hands the
+// file on, and never crashes, leaks or reads outside the input.
+#include <cstdint>
+#include <cstdlib>
+
+#include "jpeg_decode.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  QImage img;
+  const form::JpegResult r = form::decode_jpeg(data, size, 64 << 20, img);
+  if (r == form::JpegResult::Decoded) {
+    if (img.isNull() || static_cast<std::int64_t>(img.sizeInBytes()) > (64 << 20))
+      std::abort();
+    volatile QRgb corner = img.pixel(img.width() - 1, img.height() - 1);
+    (void)corner;
+  } else if (!img.isNull()) {
+    std::abort();
+  }
+  return 0;
+}
