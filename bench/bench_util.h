@@ -12,6 +12,7 @@
 
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,17 @@ inline double peak_rss_mb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// Resident memory now, from /proc.
+inline double rss_mb() {
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f)
+    return 0;
+  long pages = 0, resident = 0;
+  const int n = std::fscanf(f, "%ld %ld", &pages, &resident);
+  std::fclose(f);
+  return n == 2 ? static_cast<double>(resident) * 4096.0 / 1048576.0 : 0;
 }
 
 // A striped panorama as JPEG, packed behind a fake stub.

@@ -10,6 +10,7 @@
 #include "bench_util.h"
 
 int main(int argc, char** argv) {
+  form::return_big_blocks();  // as the programs do
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   bench::Viewer v;

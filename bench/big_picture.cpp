@@ -1,0 +1,114 @@
+// A 30-megapixel panorama (15000 x 2000) in the wide viewer: the time from
+// the process's start to the first frame that shows the picture, the peak
+// resident memory then, the time of single size changes (scale from the
+// unscaled picture and re-lay), and the peak after five of them.
+//
+//   bench_big_picture --make-jpeg FILE   writes the panorama as a JPEG
+//   bench_big_picture PACKAGE            measures on a packed viewer file
+//
+// Run it as its own process so that its start and its peak memory are the
+// viewer's (bench/run.sh does).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QStyleFactory>
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "bench_util.h"
+
+namespace {
+
+// Milliseconds since this process started (the kernel's start time).
+double ms_since_process_start() {
+  std::ifstream stat("/proc/self/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::istringstream rest(line.substr(line.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i <= 22 && rest >> field; ++i) {
+  }
+  const double start_ticks = std::stod(field);
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  const double now_ms = static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+  return now_ms - start_ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Notes the first paint of the picture copy.
+class FirstFrame : public QObject {
+ public:
+  double at_ms = -1;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint && at_ms < 0)
+      at_ms = ms_since_process_start();
+    return QObject::eventFilter(o, e);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--make-jpeg") == 0) {
+    QGuiApplication app(argc, argv);
+    const std::string pkg = bench::package(15000, 2000);
+    const size_t from = pkg.find("{*pano*}") + 8, to = pkg.find("{*hotspots*}");
+    QFile f(QString::fromLocal8Bit(argv[2]));
+    if (!f.open(QIODevice::WriteOnly))
+      return 1;
+    f.write(pkg.data() + from, static_cast<qint64>(to - from));
+    return 0;
+  }
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: bench_big_picture --make-jpeg FILE | PACKAGE\n");
+    return 2;
+  }
+  form::return_big_blocks();  // as the programs do
+  QApplication app(argc, argv);
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  form::ViewerEnv env = form::system_env();
+  env.exe_path = QString::fromLocal8Bit(argv[1]);
+  viewer::frmViewer f(env);
+  FirstFrame first;
+  f.pic1Links->installEventFilter(&first);
+  if (!f.Form_Load()) {
+    std::fprintf(stderr, "the window did not start\n");
+    return 1;
+  }
+  while (first.at_ms < 0)
+    bench::run_for(5);
+  std::printf("start-up to the first frame: %.0f ms\n", first.at_ms);
+  std::printf("peak memory at the first frame: %.0f MB (decoded picture %.0f MB)\n",
+              bench::peak_rss_mb(), 15000.0 * 2000 * 4 / 1048576);
+  bench::run_for(500);
+  std::printf("size range %d..%d, value %d\n", f.slider2->Min(), f.slider2->Max(),
+              f.slider2->Value());
+
+  if (f.size_first)  // the first change after start-up only shows the value
+    f.slider2->setValue(f.slider2->Value() == f.slider2->Max() ? f.slider2->Min()
+                                                                : f.slider2->Max());
+  const int targets[] = {50, 100, f.slider2->Max(), 50, 100};
+  for (int target : targets) {
+    if (target == f.slider2->Value())
+      f.slider2->setValue(target == 100 ? 99 : 100);
+    QElapsedTimer c;
+    c.start();
+    f.slider2->setValue(target);
+    std::printf("size change to %3d %%: %5lld ms (copies %dx%d), memory %.0f MB\n", target,
+                static_cast<long long>(c.elapsed()), f.pic1Links->Picture().width(),
+                f.pic1Links->Picture().height(), bench::rss_mb());
+  }
+  bench::run_for(300);
+  std::printf("peak memory after the size changes: %.0f MB\n", bench::peak_rss_mb());
+  return 0;
+}
