@@ -9,7 +9,6 @@
 #include "background_sound.h"
 #include "mci.h"
 #include "payload.h"
-#include "picture.h"
 #include "popup_place.h"
 #include "scroll_tick.h"
 #include "size_range.h"
@@ -531,18 +530,7 @@ void frmViewer::slider2_Change() {
     Command2->setValue(true);
     if (pic_pixels <= form::kMaxScaledPixels) {
       // Always from the unscaled picture, so repeated changes lose nothing.
-      // The shown copy goes first: only the unscaled picture and the new
-      // copy need to fit into memory at once. When no copy can be made the
-      // unscaled picture is shown.
-      pic2Rechts->setPicture({});
-      pic1Links->setPicture({});
-      QPixmap scaled = picture::copy_picture(Picture5->Picture(), picture::kPlain, 0, 0,
-                                             static_cast<float>(slider2->Value()),
-                                             picture::kHalftone);
-      if (scaled.isNull())
-        scaled = Picture5->Picture();
-      pic2Rechts->setPicture(scaled);
-      pic1Links->setPicture(pic2Rechts->Picture());
+      form::show_scaled(Picture5, slider2->Value(), {pic2Rechts, pic1Links});
     }
     for (int i = 0; i < 15; ++i) {
       tk::yield();

@@ -7,7 +7,6 @@
 #include "background_sound.h"
 #include "mci.h"
 #include "payload.h"
-#include "picture.h"
 #include "size_range.h"
 #include "vertical_layout.h"
 
@@ -351,16 +350,8 @@ void frmViewerVertikal::slider2_Change() {
     const bool was_on = scroll_on;
     Command2->setValue(true);
     if (pic_pixels <= form::kMaxScaledPixels) {
-      // Always from the unscaled picture. The shown copy goes first: only
-      // the unscaled picture and the new copy need to fit into memory at
-      // once. When no copy can be made the unscaled picture is shown.
-      pic1Links->setPicture({});
-      QPixmap scaled = picture::copy_picture(Picture5->Picture(), picture::kPlain, 0, 0,
-                                             static_cast<float>(slider2->Value()),
-                                             picture::kHalftone);
-      if (scaled.isNull())
-        scaled = Picture5->Picture();
-      pic1Links->setPicture(scaled);
+      // Always from the unscaled picture, so repeated changes lose nothing.
+      form::show_scaled(Picture5, slider2->Value(), {pic1Links});
     }
     for (int i = 0; i < 15; ++i) {
       tk::yield();

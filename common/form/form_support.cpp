@@ -9,6 +9,7 @@
 
 #include "jpeg_decode.h"
 #include "payload.h"
+#include "picture.h"
 
 #include <malloc.h>
 #include "popup_place.h"
@@ -75,6 +76,18 @@ QPixmap load_picture(const QString& path) {
   if (img.isNull())
     return {};
   return QPixmap::fromImage(std::move(img));
+}
+
+void show_scaled(const tk::PictureBox* unscaled, int percent,
+                 std::initializer_list<tk::PictureBox*> boxes) {
+  for (tk::PictureBox* box : boxes)
+    box->setPicture({});
+  QPixmap scaled = picture::copy_picture(unscaled->Picture(), picture::kPlain, 0, 0,
+                                         static_cast<float>(percent), picture::kHalftone);
+  if (scaled.isNull())
+    scaled = unscaled->Picture();
+  for (tk::PictureBox* box : boxes)
+    box->setPicture(scaled);
 }
 
 QPixmap stop_square() {

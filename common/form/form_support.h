@@ -48,6 +48,14 @@ QString title_text(const QString& program_name, int width, int height);
 // it cannot. Pictures beyond Qt's allocation limit are refused, not allocated.
 QPixmap load_picture(const QString& path);
 
+// Shows `percent` % of the unscaled picture in every box, one copy made
+// smoothly from the unscaled picture and shared by all boxes. The boxes'
+// old pictures go first, so only the unscaled picture and the new copy need
+// to fit into memory at once; when no copy can be made the boxes show the
+// unscaled picture.
+void show_scaled(const tk::PictureBox* unscaled, int percent,
+                 std::initializer_list<tk::PictureBox*> boxes);
+
 // The stop button's face: a 9 x 9 nearly black square.
 QPixmap stop_square();
 

@@ -95,3 +95,21 @@ TEST_F(ViewerSize, DraggingTheThumbOnlyMovesTheLabel) {
   EXPECT_FLOAT_EQ(f->pic1Links->Width(), 6800.0f);
   EXPECT_EQ(f->Label3->Caption(), "Size: 170 %");
 }
+
+TEST(ShowScaled, OneSharedCopyOrTheUnscaledPicture) {
+  tk::PictureBox unscaled(nullptr), a(nullptr), b(nullptr);
+  unscaled.setAutoSize(true);
+  a.setAutoSize(true);
+  b.setAutoSize(true);
+  QPixmap pm(400, 100);
+  pm.fill(Qt::darkGreen);
+  unscaled.setPicture(pm);
+  form::show_scaled(&unscaled, 50, {&a, &b});
+  EXPECT_EQ(a.Picture().size(), QSize(200, 50));
+  EXPECT_EQ(a.Picture().cacheKey(), b.Picture().cacheKey());
+  EXPECT_FLOAT_EQ(b.Width(), 200.0f);
+  // A copy too large to make: the boxes show the unscaled picture.
+  form::show_scaled(&unscaled, 30000, {&a, &b});
+  EXPECT_EQ(a.Picture().cacheKey(), unscaled.Picture().cacheKey());
+  EXPECT_EQ(b.Picture().cacheKey(), unscaled.Picture().cacheKey());
+}
