@@ -7,7 +7,6 @@
 #include <QPainter>
 
 #include "background_sound.h"
-#include "mci.h"
 #include "payload.h"
 #include "popup_place.h"
 #include "scroll_tick.h"
@@ -360,15 +359,8 @@ void frmViewer::Form_Unload() {
   if (unloaded_)
     return;
   unloaded_ = true;
-  tmrSound.setEnabled(false);
-  // The medium lets go of its file before the file is deleted.
-  media::mci_stop();
-  media::mci_close();
   Timer1.setEnabled(false);
-  remove_temp(payload::kMidiSuffix);
-  remove_temp(payload::kOtherSoundSuffix);
-  // A start that failed after writing the picture leaves it behind.
-  remove_temp(payload::kPictureSuffix);
+  form::end_sound_and_files(tmrSound, program_name_);
 }
 
 void frmViewer::Command4_Click() { env_.info_box(program_name_, kAbout); }

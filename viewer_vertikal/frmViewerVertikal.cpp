@@ -5,7 +5,6 @@
 #include <QFileInfo>
 
 #include "background_sound.h"
-#include "mci.h"
 #include "payload.h"
 #include "size_range.h"
 #include "vertical_layout.h"
@@ -281,14 +280,8 @@ void frmViewerVertikal::Form_Unload() {
   if (unloaded_)
     return;
   unloaded_ = true;
-  tmrSound.setEnabled(false);
-  // The medium lets go of its file before the file is deleted.
-  media::mci_stop();
-  media::mci_close();
   Timer1.setEnabled(false);
-  for (const char* suffix :
-       {payload::kMidiSuffix, payload::kOtherSoundSuffix, payload::kPictureSuffix})
-    payload::remove_stale(temp_path(suffix));
+  form::end_sound_and_files(tmrSound, program_name_);
 }
 
 void frmViewerVertikal::Command3_Click() { close(); }

@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "jpeg_decode.h"
+#include "mci.h"
 #include "payload.h"
 #include "picture.h"
 
@@ -76,6 +77,15 @@ QPixmap load_picture(const QString& path) {
   if (img.isNull())
     return {};
   return QPixmap::fromImage(std::move(img));
+}
+
+void end_sound_and_files(tk::Timer& tmrSound, const QString& program_name) {
+  tmrSound.setEnabled(false);
+  media::mci_stop();
+  media::mci_close();
+  for (const char* suffix :
+       {payload::kMidiSuffix, payload::kOtherSoundSuffix, payload::kPictureSuffix})
+    payload::remove_stale(payload::TempDir() + program_name + QLatin1String(suffix));
 }
 
 void show_scaled(const tk::PictureBox* unscaled, int percent,

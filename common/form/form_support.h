@@ -48,6 +48,11 @@ QString title_text(const QString& program_name, int width, int height);
 // it cannot. Pictures beyond Qt's allocation limit are refused, not allocated.
 QPixmap load_picture(const QString& path);
 
+// A window's end: the sound timer off, the medium stopped and closed (so it
+// lets go of its file), then the program's temporary files deleted: the
+// sounds and a picture a failed start may have left behind.
+void end_sound_and_files(tk::Timer& tmrSound, const QString& program_name);
+
 // Shows `percent` % of the unscaled picture in every box, one copy made
 // smoothly from the unscaled picture and shared by all boxes. The boxes'
 // old pictures go first, so only the unscaled picture and the new copy need
