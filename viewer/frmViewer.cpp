@@ -8,7 +8,6 @@
 
 #include "background_sound.h"
 #include "payload.h"
-#include "popup_place.h"
 #include "scroll_tick.h"
 #include "size_range.h"
 #include "viewer_layout.h"
@@ -16,7 +15,6 @@
 namespace viewer {
 namespace {
 
-using form::kLightYellow;
 using form::kOlive;
 using form::kRed;
 
