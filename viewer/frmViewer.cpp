@@ -63,7 +63,7 @@ frmViewer::frmViewer(ViewerEnv env) : env_(std::move(env)) {
               tk::round_i32(tk::twips(13860)), tk::round_i32(tk::twips(8280)));
 
   picHintergrund = new tk::PictureBox(this);
-  picHintergrund->setBackColor(tk::rgb(128, 128, 128));
+  picHintergrund->setBackColor(QColor(128, 128, 128));
   picHintergrund->hide();
   for (tk::PictureBox** copy : {&pic1Links, &pic2Rechts}) {
     auto* box = new tk::PictureBox(picHintergrund);

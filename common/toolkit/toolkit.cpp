@@ -48,8 +48,6 @@ int button_code(Qt::MouseButtons b) {
   return code;
 }
 
-QColor rgb(int r, int g, int b) { return QColor(r, g, b); }
-
 QFont small_font() {
   QFont f(QStringLiteral("DejaVu Sans Condensed"));
   f.setPixelSize(8);

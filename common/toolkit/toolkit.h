@@ -45,9 +45,6 @@ struct MouseArgs {
 };
 using MouseHandler = std::function<void(const MouseArgs&)>;
 
-// Colours of the forms.
-QColor rgb(int r, int g, int b);
-
 // Fonts standing in for the designer's fonts.
 QFont small_font();        // "Small Fonts" 6.75 pt
 QFont sans_font(bool bold);  // "MS Sans Serif" 8.25 pt
@@ -95,9 +92,8 @@ class PictureBox : public Placed<QWidget> {
   void setAutoSize(bool on) { auto_size_ = on; }
   void setPicture(const QPixmap& pm);
   const QPixmap& Picture() const { return picture_; }
-  // The drawable height/width (no border): the height itself.
+  // The drawable height (no border): the height itself.
   float ScaleHeight() const { return h_; }
-  float ScaleWidth() const { return w_; }
   // Prints text at (x, y) in pixels with the fore colour; kept until cleared.
   void print(float x, float y, const QString& text);
 
@@ -243,7 +239,6 @@ class Timer {
   int Interval() const { return interval_; }
   void setEnabled(bool on);
   void setInterval(int ms);
-  bool running() const { return timer_.isActive(); }
 
   std::function<void()> onTimer;
 

@@ -46,6 +46,32 @@ viewer_window() {
   timeout 15 xdotool search --sync --onlyvisible --name '^Zelvorin' | head -1
 }
 
+# Starts the packed viewer file $1 (its standard error into $2, if given)
+# and waits for its window: sets pid and wid.
+start_viewer() {
+  "$1" 2>"${2:-/dev/null}" &
+  pid=$!
+  wid=$(viewer_window)
+  check "$(basename "$1"): window appears" test -n "$wid"
+}
+
+# Closes the window wid the way a desktop does and waits for pid to end.
+close_viewer() {
+  wmctrl -i -c "$wid"
+  wait_exit "$pid" 5
+  check "ends after closing ($status)" test "$status" = 0
+}
+
+# Clicks the tool-bar control $1 pixels into the wide viewer's centred,
+# 877-pixel tool bar along the bottom of window wid.
+click_toolbar() {
+  client_geometry "$wid"
+  xdotool mousemove --window "$wid" $(((cw - 877) / 2 + $1 + 12)) $((ch - 41 + 18)) click 1
+}
+
+# A MIDI file with one empty track.
+tiny_midi() { printf 'MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xff\x2f\0' >"$1"; }
+
 # The client area of window $1 on the screen: sets cy (top), cw and ch.
 client_geometry() {
   read -r cy cw ch < <(xwininfo -id "$1" |

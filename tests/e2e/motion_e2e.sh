@@ -26,33 +26,24 @@ shift_between() { "$probe" "$work/$1.png" "$work/$2.png" "$top" "$bottom" 200; }
 
 echo "== continuous movement, left and then right"
 "$pack" --stub "$stub" --picture "$work/wide.jpg" --start K -o "$work/Weit" >/dev/null
-"$work/Weit" &
-pid=$!
-wid=$(viewer_window)
-check "window appears" test -n "$wid"
+start_viewer "$work/Weit"
 band "$wid"
 sleep 1
 shot a; sleep 1; shot b
 dx=$(shift_between a b)
 check "moved left in one second ($dx px)" test "$dx" -le -10
 
-# The right-direction button: 772 px into the centred 877-pixel tool bar.
-xdotool mousemove --window "$wid" $(((cw - 877) / 2 + 772 + 12)) $((ch - 41 + 18)) click 1
+click_toolbar 772  # the right-direction button
 xdotool mousemove 960 100
 sleep 0.5
 shot c; sleep 1; shot d
 dx=$(shift_between c d)
 check "moved right after the right-direction button ($dx px)" test "$dx" -ge 10
-wmctrl -i -c "$wid"
-wait_exit $pid 5
-check "closes ($status)" test "$status" = 0
+close_viewer
 
 echo "== start mode A: a picture wider than the screen swings"
 "$pack" --stub "$stub" --picture "$work/swing.jpg" --start A -o "$work/Schaukel" >/dev/null
-"$work/Schaukel" &
-pid=$!
-wid=$(viewer_window)
-check "window appears" test -n "$wid"
+start_viewer "$work/Schaukel"
 band "$wid"
 shot s0
 left=0
@@ -65,8 +56,6 @@ for i in 1 2 3 4 5 6 7 8 9 10; do
   [ "$dx" -gt 0 ] && right=$((right + 1))
 done
 check "swings both ways (left $left, right $right)" test $left -gt 0 -a $right -gt 0
-wmctrl -i -c "$wid"
-wait_exit $pid 5
-check "closes ($status)" test "$status" = 0
+close_viewer
 
 finish

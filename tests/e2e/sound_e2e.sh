@@ -18,19 +18,14 @@ export SDL_AUDIODRIVER=disk
 # play NAME SOUND: runs the packed viewer about 2.7 s, closes it; sets
 # `loud` (10 ms windows with sound) and `bursts` (separate plays heard).
 play() {
-  local name=$1 sound=$2 wid pid
+  local name=$1 sound=$2
   "$pack" --stub "$stub" --picture "$work/pano.jpg" --hotspots "$work/hot.txt" \
     --sound "$work/$sound" --start K -o "$work/$name" >/dev/null
   export SDL_DISKAUDIOFILE="$work/$name.raw"
-  "$work/$name" 2>"$work/$name.err" &
-  pid=$!
-  wid=$(viewer_window)
-  check "$name: window appears" test -n "$wid"
+  start_viewer "$work/$name" "$work/$name.err"
   check "$name: sound file present while running" test -s "$TMPDIR/$name$suffix"
   sleep 2.7
-  wmctrl -i -c "$wid"
-  wait_exit $pid 5
-  check "$name: ends after closing ($status)" test "$status" = 0
+  close_viewer
   check "$name: sound file deleted" test ! -e "$TMPDIR/$name$suffix"
   check "$name: nothing on stderr" test ! -s "$work/$name.err"
   read -r loud bursts < <("$fixture" level "$work/$name.raw")

@@ -10,16 +10,13 @@ probe=$3
 source "$(dirname "$0")/lib.sh"
 
 convert -seed 5 -size 700x4000 plasma:fractal "$work/tall.jpg"
-printf 'MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xff\x2f\0' >"$work/tune.mid"
+tiny_midi "$work/tune.mid"
 
 echo "== packaged tall viewer"
 "$pack" --stub "$stub" --picture "$work/tall.jpg" --sound "$work/tune.mid" --start K \
   -o "$work/Hoher Turm" >/dev/null
 started=$(date +%s.%N)
-"$work/Hoher Turm" &
-pid=$!
-wid=$(viewer_window)
-check "window appears" test -n "$wid"
+start_viewer "$work/Hoher Turm"
 title=$(xdotool getwindowname "$wid" 2>/dev/null)
 check "exact title" test "$title" = "Zelvorin  - Panorama: Hoher Turm  Groesse: 700x4000 Pixel"
 state=$(xprop -id "$wid" _NET_WM_STATE 2>/dev/null)

@@ -12,7 +12,7 @@ visible_window() { xdotool search --onlyvisible --pid "$1" >/dev/null 2>&1; }
 
 # Fixtures made here: a picture and a short MIDI file.
 convert -size 3000x400 gradient:'#3a6ea5-#d9c27a' "$work/pano.jpg"
-printf 'MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xff\x2f\0' >"$work/tune.mid"
+tiny_midi "$work/tune.mid"
 hot=""
 for k in 0 1 2 3 4 5 6 7 8 9; do
   [ $k -gt 0 ] && hot+="|"
@@ -23,10 +23,7 @@ printf '%s' "$hot" >"$work/hot.txt"
 echo "== packaged viewer: title, temporary files, closing"
 "$pack" --stub "$stub" --picture "$work/pano.jpg" --hotspots "$work/hot.txt" \
   --sound "$work/tune.mid" --start K -o "$work/Alpen Blick" >/dev/null
-"$work/Alpen Blick" &
-pid=$!
-wid=$(viewer_window)
-check "window appears" test -n "$wid"
+start_viewer "$work/Alpen Blick"
 title=$(xdotool getwindowname "$wid" 2>/dev/null)
 check "exact title" test "$title" = "Zelvorin  - Panorama: Alpen Blick  Groesse: 3000x400 Pixel"
 check "temporary picture gone" test ! -e "$TMPDIR/Alpen Blick_pic_pano.tmp"
@@ -38,13 +35,12 @@ centre=$(convert "$work/shot.png" -crop 1x1+960+500 -format '%[fx:int(255*(r+g+b
 check "picture drawn (centre brightness $centre)" test "${centre:-0}" -gt 40
 # Stop, then H: the red markers of the three records with text, 100 pixels
 # apart, 60 pixels below the picture's top.
-client_geometry "$wid"
-bar=$(((cw - 877) / 2))
-xdotool mousemove --window "$wid" $((bar + 804 + 12)) $((ch - 41 + 18)) click 1
-xdotool mousemove --window "$wid" $((bar + 612 + 12)) $((ch - 41 + 18)) click 1
+click_toolbar 804  # stop
+click_toolbar 612  # H
 xdotool mousemove 5 5
 sleep 0.5
 import -window root "$work/markers.png"
+client_geometry "$wid"
 row=$((cy + (ch - 400 - 41) / 2 + 60 + 6))
 reds=$(convert "$work/markers.png" -crop 1920x1+0+$row +repage txt:- |
   awk -F'[,:() ]+' '/^[0-9]/ { if ($3 > 230 && $4 < 40 && $5 < 40) print $1 }' |
@@ -54,9 +50,7 @@ for x in $reds; do
   case " $reds " in *" $((x + 100)) "*) case " $reds " in *" $((x + 200)) "*) spaced=yes ;; esac ;; esac
 done
 check "red markers 100 px apart after H (marker starts: $reds)" test $spaced = yes
-wmctrl -i -c "$wid"
-wait_exit $pid 5
-check "ends after closing ($status)" test "$status" = 0
+close_viewer
 check "sound file deleted" test ! -e "$TMPDIR/Alpen Blick_pano-sound.mid"
 check "no temporary files left" test -z "$(ls -A "$TMPDIR")"
 

@@ -60,25 +60,53 @@ struct Package {
   }
 };
 
-// A temporary directory as TMPDIR, the packaged file in it, and the window.
-class ViewerFixture : public ::testing::Test {
+// A temporary directory with TMPDIR inside it, for as long as a test runs.
+// XDG_RUNTIME_DIR points beside it, so that sound libraries that fall back
+// to TMPDIR for their runtime files (libpulse does) leave TMPDIR to us.
+class TempDirFixture : public ::testing::Test {
  protected:
   QTemporaryDir dir;
   QByteArray old_tmpdir = qgetenv("TMPDIR");
-  std::vector<std::pair<QString, QString>> error_boxes, info_boxes;
-  std::unique_ptr<viewer::frmViewer> form;
+  QByteArray old_runtime = qgetenv("XDG_RUNTIME_DIR");
 
   void SetUp() override {
     ASSERT_TRUE(QDir().mkpath(tmp()));
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/run"));
+    QFile::setPermissions(dir.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("TMPDIR", QFile::encodeName(tmp()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path() + "/run"));
   }
   void TearDown() override {
-    form.reset();
     qputenv("TMPDIR", old_tmpdir);
+    qputenv("XDG_RUNTIME_DIR", old_runtime);
+  }
+
+  // What is left in TMPDIR, for failure messages.
+  std::string tmp_listing() const {
+    return QDir(tmp()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).join(", ").toStdString();
   }
 
   QString tmp() const { return dir.path() + "/tmp"; }
-  QString exe() const { return dir.path() + "/Berg Tal"; }
+  // Writes a packaged file `name` beside TMPDIR; returns its path.
+  QString write_file(const QString& name, const std::string& bytes) const {
+    QFile f(dir.path() + "/" + name);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    return f.fileName();
+  }
+};
+
+// The packaged file in a temporary directory, and the wide viewer on it.
+class ViewerFixture : public TempDirFixture {
+ protected:
+  std::vector<std::pair<QString, QString>> error_boxes, info_boxes;
+  std::unique_ptr<viewer::frmViewer> form;
+
+  void TearDown() override {
+    form.reset();
+    TempDirFixture::TearDown();
+  }
+
   QString temp_file(const char* suffix) const { return tmp() + "/Berg Tal" + suffix; }
   bool exists(const char* suffix) const { return QFileInfo::exists(temp_file(suffix)); }
 
@@ -86,12 +114,8 @@ class ViewerFixture : public ::testing::Test {
   bool load(const Package& p, int screen_width = 1920) { return load_bytes(p.bytes(), screen_width); }
 
   bool load_bytes(const std::string& b, int screen_width = 1920) {
-    QFile f(exe());
-    f.open(QIODevice::WriteOnly);
-    f.write(b.data(), static_cast<qint64>(b.size()));
-    f.close();
     viewer::ViewerEnv env;
-    env.exe_path = exe();
+    env.exe_path = write_file("Berg Tal", b);
     env.screen_width = screen_width;
     env.error_box = [this](const QString& t, const QString& m) { error_boxes.emplace_back(t, m); };
     env.info_box = [this](const QString& t, const QString& m) { info_boxes.emplace_back(t, m); };

@@ -17,33 +17,21 @@ void mouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButton button,
   QCoreApplication::sendEvent(w, &e);
 }
 
-class Vertikal : public ::testing::Test {
+class Vertikal : public uitest::TempDirFixture {
  protected:
-  QTemporaryDir dir;
-  QByteArray old_tmpdir = qgetenv("TMPDIR");
   std::unique_ptr<vertikal::frmViewerVertikal> form;
   vertikal::frmViewerVertikal* f = nullptr;
   int errors = 0;
 
-  void SetUp() override {
-    ASSERT_TRUE(QDir().mkpath(tmp()));
-    qputenv("TMPDIR", QFile::encodeName(tmp()));
-  }
   void TearDown() override {
     form.reset();
-    qputenv("TMPDIR", old_tmpdir);
+    TempDirFixture::TearDown();
   }
-  QString tmp() const { return dir.path() + "/tmp"; }
   QString temp_file(const char* suffix) const { return tmp() + "/Turm" + suffix; }
 
   bool load(const Package& p) {
-    QFile file(dir.path() + "/Turm");
-    file.open(QIODevice::WriteOnly);
-    const std::string b = p.bytes();
-    file.write(b.data(), static_cast<qint64>(b.size()));
-    file.close();
     form::ViewerEnv env;
-    env.exe_path = dir.path() + "/Turm";
+    env.exe_path = write_file("Turm", p.bytes());
     env.screen_width = 1920;
     env.screen_height = 1080;
     env.error_box = [this](const QString&, const QString&) { ++errors; };
@@ -101,7 +89,7 @@ TEST_F(Vertikal, StartsBorderlessWithTitleAndMenu) {
   // The quit button ends it and removes its files.
   QTest::mouseClick(f->Command3, Qt::LeftButton);
   EXPECT_FALSE(f->isVisible());
-  EXPECT_TRUE(QDir(tmp()).isEmpty());
+  EXPECT_TRUE(QDir(tmp()).isEmpty()) << tmp_listing();
 }
 
 TEST_F(Vertikal, StartModeAPutsTheBottomInView) {
@@ -201,14 +189,8 @@ TEST_F(Vertikal, HotspotMarkersAndPopup) {
 }
 
 TEST_F(Vertikal, BareStubEndsWithTheMessage) {
-  Package p;
-  p.picture = image_bytes(10, 10);
-  QFile file(dir.path() + "/Turm");
-  file.open(QIODevice::WriteOnly);
-  file.write("no package here");
-  file.close();
   form::ViewerEnv env;
-  env.exe_path = dir.path() + "/Turm";
+  env.exe_path = write_file("Turm", "no package here");
   env.screen_height = 1080;
   QString title;
   env.error_box = [&](const QString& t, const QString&) { title = t; };

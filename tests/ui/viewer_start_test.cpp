@@ -163,7 +163,7 @@ TEST_F(ViewerStart, BareStubShowsTheOneMessageAndNoWindow) {
   EXPECT_EQ(error_boxes[0].first, "Berg Tal");
   EXPECT_EQ(error_boxes[0].second, kNoPanorama);
   EXPECT_FALSE(form->isVisible());
-  EXPECT_TRUE(QDir(tmp()).isEmpty());
+  EXPECT_TRUE(QDir(tmp()).isEmpty()) << tmp_listing();
 }
 
 TEST_F(ViewerStart, BrokenPackagesEndQuietlyAndLeaveNoFiles) {
@@ -184,7 +184,7 @@ TEST_F(ViewerStart, BrokenPackagesEndQuietlyAndLeaveNoFiles) {
     EXPECT_FALSE(load(c.p));
     EXPECT_TRUE(error_boxes.empty());
     EXPECT_FALSE(form->isVisible());
-    EXPECT_TRUE(QDir(tmp()).isEmpty()) << QDir(tmp()).entryList().join(",").toStdString();
+    EXPECT_TRUE(QDir(tmp()).isEmpty()) << tmp_listing();
   }
 }
 
