@@ -97,16 +97,21 @@ int main(int argc, char** argv) {
   if (f.size_first)  // the first change after start-up only shows the value
     f.slider2->setValue(f.slider2->Value() == f.slider2->Max() ? f.slider2->Min()
                                                                 : f.slider2->Max());
-  const int targets[] = {50, 100, f.slider2->Max(), 50, 100};
-  for (int target : targets) {
-    if (target == f.slider2->Value())
-      f.slider2->setValue(target == 100 ? 99 : 100);
+  // Five size changes; where a target is the value already shown, a step to
+  // a neighbouring value comes first and is printed as a change of its own.
+  auto change = [&f](int target) {
     QElapsedTimer c;
     c.start();
     f.slider2->setValue(target);
-    std::printf("size change to %3d %%: %5lld ms (copies %dx%d), memory %.0f MB\n", target,
-                static_cast<long long>(c.elapsed()), f.pic1Links->Picture().width(),
-                f.pic1Links->Picture().height(), bench::rss_mb());
+    std::printf("size change to %3d %%: %5lld ms (copies %dx%d), memory %.0f MB, peak %.0f MB\n",
+                target, static_cast<long long>(c.elapsed()), f.pic1Links->Picture().width(),
+                f.pic1Links->Picture().height(), bench::rss_mb(), bench::peak_rss_mb());
+  };
+  const int targets[] = {50, 100, f.slider2->Max(), 50, 100};
+  for (int target : targets) {
+    if (target == f.slider2->Value())
+      change(target == 100 ? 99 : 100);
+    change(target);
   }
   bench::run_for(300);
   std::printf("peak memory after the size changes: %.0f MB\n", bench::peak_rss_mb());

@@ -92,10 +92,15 @@ void show_scaled(const tk::PictureBox* unscaled, int percent,
                  std::initializer_list<tk::PictureBox*> boxes) {
   for (tk::PictureBox* box : boxes)
     box->setPicture({});
-  QPixmap scaled = picture::copy_picture(unscaled->Picture(), picture::kPlain, 0, 0,
-                                         static_cast<float>(percent), picture::kHalftone);
+  const QPixmap& source = unscaled->Picture();
+  // A copy at the picture's own size has the very same pixels: share the
+  // unscaled picture rather than holding it twice.
+  QPixmap scaled;
+  if (picture::copy_size(source.size(), 0, 0, static_cast<float>(percent)) != source.size())
+    scaled = picture::copy_picture(source, picture::kPlain, 0, 0, static_cast<float>(percent),
+                                   picture::kHalftone);
   if (scaled.isNull())
-    scaled = unscaled->Picture();
+    scaled = source;
   for (tk::PictureBox* box : boxes)
     box->setPicture(scaled);
 }

@@ -56,8 +56,8 @@ void end_sound_and_files(tk::Timer& tmrSound, const QString& program_name);
 // Shows `percent` % of the unscaled picture in every box, one copy made
 // smoothly from the unscaled picture and shared by all boxes. The boxes'
 // old pictures go first, so only the unscaled picture and the new copy need
-// to fit into memory at once; when no copy can be made the boxes show the
-// unscaled picture.
+// to fit into memory at once. At the picture's own size, and when no copy
+// can be made, the boxes show the unscaled picture itself.
 void show_scaled(const tk::PictureBox* unscaled, int percent,
                  std::initializer_list<tk::PictureBox*> boxes);
 

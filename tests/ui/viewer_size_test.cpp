@@ -56,10 +56,11 @@ TEST_F(ViewerSize, FirstChangeOnlyShowsTheValueThenTheNextRescales) {
   EXPECT_FLOAT_EQ(f->scroll_step, 1.0f);
   EXPECT_EQ(f->Command3->toolTip(), "Hotspots anzeigen");
 
-  // Back to 100: made again from the unscaled picture.
+  // Back to 100: the unscaled picture itself, not the 150 % copy scaled back.
   ASSERT_TRUE(f->slider2->setValue(100));
   EXPECT_EQ(f->pic1Links->Picture().size(), QSize(4000, 1000));
-  EXPECT_NE(f->pic1Links->Picture().cacheKey(), f->Picture5->Picture().cacheKey());
+  EXPECT_EQ(f->pic1Links->Picture().cacheKey(), f->Picture5->Picture().cacheKey());
+  EXPECT_EQ(f->pic2Rechts->Picture().cacheKey(), f->Picture5->Picture().cacheKey());
 }
 
 TEST_F(ViewerSize, ChangeWhileStoppedStaysStopped) {
@@ -108,8 +109,12 @@ TEST(ShowScaled, OneSharedCopyOrTheUnscaledPicture) {
   EXPECT_EQ(a.Picture().size(), QSize(200, 50));
   EXPECT_EQ(a.Picture().cacheKey(), b.Picture().cacheKey());
   EXPECT_FLOAT_EQ(b.Width(), 200.0f);
-  // A copy too large to make: the boxes show the unscaled picture.
-  form::show_scaled(&unscaled, 30000, {&a, &b});
-  EXPECT_EQ(a.Picture().cacheKey(), unscaled.Picture().cacheKey());
-  EXPECT_EQ(b.Picture().cacheKey(), unscaled.Picture().cacheKey());
+  // A copy too large to make, and a copy at the picture's own size: the
+  // boxes show the unscaled picture itself.
+  for (int percent : {30000, 100}) {
+    form::show_scaled(&unscaled, percent, {&a, &b});
+    EXPECT_EQ(a.Picture().cacheKey(), unscaled.Picture().cacheKey()) << percent;
+    EXPECT_EQ(b.Picture().cacheKey(), unscaled.Picture().cacheKey()) << percent;
+    EXPECT_FLOAT_EQ(b.Width(), 400.0f) << percent;
+  }
 }
