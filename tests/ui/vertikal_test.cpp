@@ -81,7 +81,9 @@ TEST_F(Vertikal, StartsBorderlessWithTitleAndMenu) {
   EXPECT_FLOAT_EQ(f->picHintergrund->Top(), 10.0f);
   EXPECT_FLOAT_EQ(f->picHintergrund->Width(), 1920.0f - 40 - 10);
   EXPECT_FLOAT_EQ(f->picHintergrund->Height(), 1080.0f - 10 - 10);
-  // "K": the top in view, centred horizontally.
+  // "K": the top in view, centred horizontally. refresh2 lets events run,
+  // so the timer goes off first: no tick may move the picture meanwhile.
+  f->Timer1.setEnabled(false);
   f->refresh2();
   EXPECT_FLOAT_EQ(f->pic1Links->Top(), 0.0f);
   EXPECT_FLOAT_EQ(f->pic1Links->Left(), (1870.0f - 900) / 2);
@@ -94,6 +96,7 @@ TEST_F(Vertikal, StartsBorderlessWithTitleAndMenu) {
 
 TEST_F(Vertikal, StartModeAPutsTheBottomInView) {
   ASSERT_TRUE(start(900, 5000, 'A'));
+  f->Timer1.setEnabled(false);  // no tick while refresh2 lets events run
   f->refresh2();
   EXPECT_FLOAT_EQ(f->pic1Links->Top(), 1060.0f - 5000);
 }
