@@ -1,12 +1,8 @@
 #include "frmViewer.h"
 
-#include <QApplication>
 #include <QBitmap>
-#include <QCloseEvent>
-#include <QFileInfo>
 #include <QPainter>
 
-#include "background_sound.h"
 #include "payload.h"
 #include "scroll_tick.h"
 #include "size_range.h"
@@ -50,33 +46,13 @@ QCursor pan_cursor() {
 
 }  // namespace
 
-frmViewer::frmViewer(ViewerEnv env) : env_(std::move(env)) {
-  program_name_ = payload::program_name(env_.exe_path);
-  setWindowTitle(QStringLiteral("Zelvorin  "));
-  setWindowIcon(form::program_icon());
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Qt::black);
-  setPalette(pal);
-  setAutoFillBackground(true);
+frmViewer::frmViewer(ViewerEnv env) : PanoramaForm(std::move(env), kAbout) {
   // Restored place and size; the window opens maximised.
   setGeometry(tk::round_i32(tk::twips(1515)), tk::round_i32(tk::twips(990)),
               tk::round_i32(tk::twips(13860)), tk::round_i32(tk::twips(8280)));
 
-  picHintergrund = new tk::PictureBox(this);
-  picHintergrund->setBackColor(QColor(128, 128, 128));
-  picHintergrund->hide();
-  for (tk::PictureBox** copy : {&pic1Links, &pic2Rechts}) {
-    auto* box = new tk::PictureBox(picHintergrund);
-    box->setBackColor(Qt::black);
-    box->setAutoSize(true);
-    box->setCursor(Qt::SizeAllCursor);
-    box->hide();
-    *copy = box;
-  }
-  Picture5 = new tk::PictureBox(this);
+  pic2Rechts = new_copy();
   Picture5->design(7980, 180, 435, 255);
-  Picture5->setAutoSize(true);
-  Picture5->hide();
 
   build_toolbar();
   build_hotspots();
@@ -109,18 +85,14 @@ void frmViewer::build_hotspots() {
 frmViewer::~frmViewer() = default;
 
 void frmViewer::connect_handlers() {
+  connect_shared_handlers();
   Timer1.onTimer = [this] { Timer1_Timer(); };
-  tmrSound.onTimer = [this] { tmrSound_Timer(); };
-  cmdPlay->onClick = [this] { cmdPlay_Click(); };
   Command1->onClick = [this] { Command1_Click(); };
   Command2->onClick = [this] { Command2_Click(); };
-  Command4->onClick = [this] { Command4_Click(); };
   Command6->onClick = [this] { Command6_Click(); };
   Option1.onClick = [this](int i) { Option1_Click(i); };
   slider1->onChange = [this] { slider1_Change(); };
   slider1->onScroll = [this] { slider1_Scroll(); };
-  slider2->onChange = [this] { slider2_Change(); };
-  slider2->onScroll = [this] { slider2_Scroll(); };
   pic1Links->onMouseDown = [this](const tk::MouseArgs& a) { copy_MouseDown(pic1Links, pic2Rechts, a); };
   pic2Rechts->onMouseDown = [this](const tk::MouseArgs& a) { copy_MouseDown(pic2Rechts, pic1Links, a); };
   pic1Links->onMouseMove = [this](const tk::MouseArgs& a) {
@@ -130,11 +102,8 @@ void frmViewer::connect_handlers() {
     copy_MouseMove(pic2Rechts, pic1Links, txtHotR, Shape2R, a);
   };
   Command3->onClick = [this] { Command3_Click(); };
-  for (int i = 0; i < payload::kHotspotSlots; ++i) {
-    lblHot[static_cast<size_t>(i)]->onMouseMove = [this, i](const tk::MouseArgs&) { lblHot_MouseMove(i); };
+  for (int i = 0; i < payload::kHotspotSlots; ++i)
     lblHotR[static_cast<size_t>(i)]->onMouseMove = [this, i](const tk::MouseArgs&) { lblHotR_MouseMove(i); };
-  }
-  txtHot->onDblClick = [this] { txtHot_DblClick(); };
   txtHotR->onDblClick = [this] { txtHotR_DblClick(); };
   pic1Links->onMouseUp = [this](const tk::MouseArgs&) { copy_MouseUp(); };
   pic2Rechts->onMouseUp = [this](const tk::MouseArgs&) { copy_MouseUp(); };
@@ -229,14 +198,6 @@ void frmViewer::build_toolbar() {
                     QStringLiteral(" Bildlauf starten"));
 }
 
-QString frmViewer::temp_path(const char* suffix) const {
-  return payload::TempDir() + program_name_ + QLatin1String(suffix);
-}
-
-void frmViewer::remove_temp(const char* suffix) const {
-  payload::remove_stale(temp_path(suffix));
-}
-
 bool frmViewer::Form_Load() {
   pic2Rechts->Move(pic1Links->Left() + pic1Links->Width(), pic1Links->Top());
   picHintergrund->setBackColor(Qt::black);
@@ -261,38 +222,16 @@ bool frmViewer::Form_Load() {
   return true;
 }
 
-bool frmViewer::pic_read() {
-  return form::pic_read(env_, program_name_, cmdPlay, Command3, {&lblHot, &lblHotR}, package);
-}
-
 bool frmViewer::pano_show() {
   for (QWidget* w : {static_cast<QWidget*>(Command4), static_cast<QWidget*>(Command1),
                      static_cast<QWidget*>(Command2), static_cast<QWidget*>(Command6),
                      static_cast<QWidget*>(slider1), static_cast<QWidget*>(slider2),
                      static_cast<QWidget*>(Option1[0]), static_cast<QWidget*>(Option1[1])})
     w->setEnabled(true);
-  Timer1.setEnabled(false);
-  const QString path = temp_path(payload::kPictureSuffix);
-  if (!QFileInfo::exists(path)) {
-    env_.error_box(program_name_, form::kNoPanorama);
-    close();
+  if (!show_picture_file())
     return false;
-  }
-  pic1Links->hide();
-  picHintergrund->hide();
-  pic2Rechts->hide();
-  for (tk::PictureBox* copy : {pic1Links, pic2Rechts}) {
-    copy->setWidth(0);
-    copy->setHeight(0);
-  }
-  pic1Links->setPicture(form::load_picture(path));
   const float w = pic1Links->Width();
   const float h = pic1Links->Height();
-  pic_pixels = form::pixel_count(pic1Links->Picture().width(), pic1Links->Picture().height());
-  slider2->setEnabled(pic_pixels <= form::kMaxScaledPixels);
-  pic2Rechts->setPicture(pic1Links->Picture());
-  Picture5->setPicture(pic2Rechts->Picture());
-  setWindowTitle(form::title_text(program_name_, static_cast<int>(w), static_cast<int>(h)));
   Timer1.setEnabled(true);
   picHintergrund->update();
   update();
@@ -316,7 +255,7 @@ bool frmViewer::pano_show() {
   Option1[0]->setValue(true);
   scroll_on = true;
   Timer1.setEnabled(true);
-  remove_temp(payload::kPictureSuffix);
+  payload::remove_stale(temp_path(payload::kPictureSuffix));
   return true;
 }
 
@@ -347,33 +286,6 @@ void frmViewer::Form_Resize() {
   Frame1->setLeft((inner_w - Frame1->Width()) / 2);
   Command6->setEnabled(inner_w + 20.0f < pic1Links->Width());
 }
-
-void frmViewer::closeEvent(QCloseEvent* e) {
-  Form_Unload();
-  e->accept();
-}
-
-void frmViewer::Form_Unload() {
-  if (unloaded_)
-    return;
-  unloaded_ = true;
-  Timer1.setEnabled(false);
-  form::end_sound_and_files(tmrSound, program_name_);
-}
-
-void frmViewer::Command4_Click() { env_.info_box(program_name_, kAbout); }
-
-// ---- background sound ---------------------------------------------------------
-
-void frmViewer::play_sound() { media::sound_play(cmdPlay, tmrSound, program_name_); }
-
-void frmViewer::tmrSound_Timer() { media::sound_tick(); }
-
-void frmViewer::cmdPlay_Click() { media::sound_click(tmrSound); }
-
-}  // namespace viewer
-
-namespace viewer {
 
 // ---- automatic movement ----------------------------------------------------
 
@@ -412,7 +324,7 @@ void frmViewer::Command6_Click() {
     alternating = true;
     pic2Rechts->hide();
     // A value above the bar's maximum is refused and the switch goes on.
-    slider2->setValue(slider2->Min() > 100 ? slider2->Min() : 100);
+    size_to_100();
     pic1Links->setTop((picHintergrund->ScaleHeight() - pic1Links->Height() - Picture4->Height()) / 2);
     pic2Rechts->setTop(pic1Links->Top());
     Picture1->hide();
@@ -497,85 +409,20 @@ void frmViewer::Picture1_MouseMove(const tk::MouseArgs& a) {
 
 void frmViewer::Picture1_MouseUp() { scroll_step = 1.0f; }
 
-}  // namespace viewer
-
-namespace viewer {
-
 // ---- size -------------------------------------------------------------------
 
 QString frmViewer::size_label() const {
   return QStringLiteral("Size: ") + QString::number(slider2->Value()) + QStringLiteral(" %");
 }
 
-void frmViewer::slider2_Change() {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  if (size_first) {
-    // The first change after start-up only shows the value.
-    size_first = false;
-    tk::yield();
-    Label3->setCaption(size_label());
-    ref();
-  } else {
-    const bool was_on = scroll_on;
-    Command2->setValue(true);
-    if (pic_pixels <= form::kMaxScaledPixels) {
-      // Always from the unscaled picture, so repeated changes lose nothing.
-      form::show_scaled(Picture5, slider2->Value(), {pic2Rechts, pic1Links});
-    }
-    for (int i = 0; i < 15; ++i) {
-      tk::yield();
-      refresh2();
-    }
-    pic1Links->update();
-    pic2Rechts->update();
-    if (was_on)
-      Command1->setValue(true);
-    Label3->setCaption(size_label());
-    if (slider2->Value() != 100) {
-      form::hide_markers({&lblHot, &lblHotR});
-      tk::set_tooltip(Command3, QStringLiteral("Hotspots anzeigen"));
-    }
-  }
-  QApplication::restoreOverrideCursor();
-}
-
-void frmViewer::slider2_Scroll() {
-  tk::yield();
-  ref();
-  Label3->update();
-}
-
-void frmViewer::ref() {
-  tk::yield();
-  Label3->setCaption(size_label());
-  Label3->update();
-  update();
-}
-
-}  // namespace viewer
-
-namespace viewer {
-
 // ---- hotspots ---------------------------------------------------------------
 
-void frmViewer::Command3_Click() {
-  form::toggle_markers({&lblHot, &lblHotR}, package.hotspots, package.hot_count, Command3, [this] {
-    // Markers sit at the picture's own size (or the smallest one offered).
-    slider2->setValue(slider2->Min() > 100 ? slider2->Min() : 100);
-  });
-}
-
-void frmViewer::lblHot_MouseMove(int Index) {
-  const size_t i = static_cast<size_t>(Index);
-  form::open_popup(pic1Links, lblHot[i], txtHot, Shape2, package.hotspots[i]);
-}
+void frmViewer::Command3_Click() { toggle_hotspots(); }
 
 void frmViewer::lblHotR_MouseMove(int Index) {
   const size_t i = static_cast<size_t>(Index);
   form::open_popup(pic2Rechts, lblHotR[i], txtHotR, Shape2R, package.hotspots[i]);
 }
-
-void frmViewer::txtHot_DblClick() { form::close_popup(txtHot, Shape2); }
 
 void frmViewer::txtHotR_DblClick() { form::close_popup(txtHotR, Shape2R); }
 

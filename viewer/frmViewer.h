@@ -3,15 +3,12 @@
 #pragma once
 
 #include <QString>
-#include <QWidget>
 
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <memory>
+#include <vector>
 
-#include "form_support.h"
-#include "hotspots.h"
+#include "panorama_form.h"
 #include "toolkit.h"
 
 namespace viewer {
@@ -19,7 +16,7 @@ namespace viewer {
 using form::system_env;
 using form::ViewerEnv;
 
-class frmViewer : public QWidget {
+class frmViewer : public form::PanoramaForm {
  public:
   explicit frmViewer(ViewerEnv env);
   ~frmViewer() override;
@@ -28,60 +25,31 @@ class frmViewer : public QWidget {
   // program ends instead (the window was closed without being shown).
   bool Form_Load();
 
-  QString program_name() const { return program_name_; }
-
-  // ---- controls, with their designer names --------------------------------
-  tk::PictureBox* picHintergrund;  // the view, clips the copies
-  tk::PictureBox* pic1Links;
-  tk::PictureBox* pic2Rechts;
-  tk::PictureBox* Picture5;  // unscaled picture, hidden
+  // ---- controls, with their designer names (the rest are shared) ----------
+  tk::PictureBox* pic2Rechts;  // the second copy, right of pic1Links
   tk::PictureBox* Picture4;  // tool bar, aligned to the bottom
   tk::PictureBox* Frame1;    // container of the tool bar's controls
   tk::Shape* Shape1;
   std::array<tk::Label*, 3> Label1;
   tk::ScrollBar* slider1;  // speed
-  tk::ScrollBar* slider2;  // size in percent
-  tk::Label* Label3;
   tk::PictureBox* Picture1;  // soft-pan strip
   tk::Label* Label5;
   tk::Button* Command3;  // H
-  tk::Button* cmdPlay;   // sound
-  tk::Button* Command4;  // ?
   tk::Button* Command6;  // mode
   tk::OptionGroup Option1;
-  tk::Button* Command2;  // stop
-  tk::Button* Command1;  // start
-  // Hotspot markers "[1]".."[10]" and the info popup, on each copy.
-  form::Markers lblHot{}, lblHotR{};
-  tk::Shape* Shape2;
+  // Hotspot markers "[1]".."[10]" and the info popup on the second copy
+  // (the first copy's are shared).
+  form::Markers lblHotR{};
   tk::Shape* Shape2R;
-  tk::Label* txtHot;
   tk::Label* txtHotR;
-  tk::Timer Timer1{25, false};
-  tk::Timer tmrSound{0, true};  // armed by start-up with its interval
 
-  // ---- viewer state --------------------------------------------------------
-  float drag_x = 0, drag_y = 0;
-  bool size_first = false;
-  bool scroll_on = false;
-  float scroll_step = 0;
-  std::int32_t alt_step = 0;
+  // ---- viewer state (the rest is shared) -----------------------------------
   bool alternating = false;
-  std::int64_t pic_pixels = 0;
-  form::PackageState package;  // start_mode, hotspots, hot_count
 
   // ---- methods and handlers ------------------------------------------------
-  bool pic_read();
   bool pano_show();  // false when it closed the window
-  void refresh2();
+  void refresh2() override;
   void Form_Resize();
-  void Form_Unload();
-  void Command4_Click();
-
-  // Background sound.
-  void play_sound();
-  void tmrSound_Timer();
-  void cmdPlay_Click();
 
   // Automatic movement.
   void Timer1_Timer();
@@ -94,15 +62,8 @@ class frmViewer : public QWidget {
 
   // Hotspots.
   void Command3_Click();
-  void lblHot_MouseMove(int Index);
   void lblHotR_MouseMove(int Index);
-  void txtHot_DblClick();
   void txtHotR_DblClick();
-
-  // Size.
-  void slider2_Change();
-  void slider2_Scroll();
-  void ref();
 
   // Dragging a copy (P pressed, Q its partner) and the soft-pan strip.
   void copy_MouseDown(tk::PictureBox* P, tk::PictureBox* Q, const tk::MouseArgs& a);
@@ -115,20 +76,17 @@ class frmViewer : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
-  void closeEvent(QCloseEvent* e) override;
+  QString size_label() const override;
+  std::vector<tk::PictureBox*> copies() const override { return {pic2Rechts, pic1Links}; }
+  std::vector<form::Markers*> marker_groups() override { return {&lblHot, &lblHotR}; }
+  tk::Button* h_button() const override { return Command3; }
 
  private:
   void build_toolbar();
   void build_hotspots();
   void connect_handlers();
   static void attach_partner(tk::PictureBox* P, tk::PictureBox* Q);
-  QString size_label() const;
-  QString temp_path(const char* suffix) const;
-  void remove_temp(const char* suffix) const;
 
-  ViewerEnv env_;
-  QString program_name_;
-  bool unloaded_ = false;
   bool soft_pan_yielding_ = false;
 };
 

@@ -1,10 +1,5 @@
 #include "frmViewerVertikal.h"
 
-#include <QApplication>
-#include <QCloseEvent>
-#include <QFileInfo>
-
-#include "background_sound.h"
 #include "payload.h"
 #include "size_range.h"
 #include "vertical_layout.h"
@@ -24,29 +19,11 @@ constexpr int kButtonLeft = 60, kButtonSize = 315;
 
 }  // namespace
 
-frmViewerVertikal::frmViewerVertikal(form::ViewerEnv env) : env_(std::move(env)) {
-  program_name_ = payload::program_name(env_.exe_path);
+frmViewerVertikal::frmViewerVertikal(form::ViewerEnv env)
+    : PanoramaForm(std::move(env), kAbout) {
   // No border, no title bar; the task bar entry is dropped once shown.
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-  setWindowTitle(QStringLiteral("Zelvorin  "));
-  setWindowIcon(form::program_icon());
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Qt::black);
-  setPalette(pal);
-  setAutoFillBackground(true);
-
-  picHintergrund = new tk::PictureBox(this);
-  picHintergrund->setBackColor(QColor(128, 128, 128));
-  picHintergrund->hide();
-  pic1Links = new tk::PictureBox(picHintergrund);
-  pic1Links->setBackColor(Qt::black);
-  pic1Links->setAutoSize(true);
-  pic1Links->setCursor(Qt::SizeAllCursor);
-  pic1Links->hide();
-  Picture5 = new tk::PictureBox(this);
   Picture5->design(4320, 120, 435, 255);
-  Picture5->setAutoSize(true);
-  Picture5->hide();
   Picture1 = new tk::PictureBox(this);
   Picture1->setBackColor(Qt::black);
   Picture1->setHeight(tk::twips(kBottomHeight));
@@ -144,33 +121,20 @@ void frmViewerVertikal::build_hotspots() {
 }
 
 void frmViewerVertikal::connect_handlers() {
+  connect_shared_handlers();
   tmrMenue.onTimer = [this] { tmrMenue_Timer(); };
-  tmrSound.onTimer = [this] { tmrSound_Timer(); };
-  cmdPlay->onClick = [this] { cmdPlay_Click(); };
   Picture4->onMouseMove = [this](const tk::MouseArgs&) { Picture4_MouseMove(); };
   lblShow->onMouseMove = [](const tk::MouseArgs&) {};  // the glyph keeps its moves
   Timer1.onTimer = [this] { Timer1_Timer(); };
   Command1->onClick = [this] { Command1_Click(); };
   Command2->onClick = [this] { Command2_Click(); };
   Command3->onClick = [this] { Command3_Click(); };
-  Command4->onClick = [this] { Command4_Click(); };
   Command5->onClick = [this] { Command5_Click(); };
   slider1->onChange = [this] { slider1_Change(); };
   slider1->onScroll = [this] { slider1_Change(); };
-  slider2->onChange = [this] { slider2_Change(); };
-  slider2->onScroll = [this] { slider2_Scroll(); };
   pic1Links->onMouseDown = [this](const tk::MouseArgs& a) { pic1Links_MouseDown(a); };
   pic1Links->onMouseMove = [this](const tk::MouseArgs& a) { pic1Links_MouseMove(a); };
   pic1Links->onMouseUp = [this](const tk::MouseArgs&) { pic1Links_MouseUp(); };
-  for (size_t i = 0; i < lblHot.size(); ++i)
-    lblHot[i]->onMouseMove = [this, i](const tk::MouseArgs&) {
-      lblHot_MouseMove(static_cast<int>(i));
-    };
-  txtHot->onDblClick = [this] { txtHot_DblClick(); };
-}
-
-QString frmViewerVertikal::temp_path(const char* suffix) const {
-  return payload::TempDir() + program_name_ + QLatin1String(suffix);
 }
 
 QString frmViewerVertikal::size_label() const {
@@ -184,7 +148,7 @@ bool frmViewerVertikal::Form_Load() {
   tk::yield();
   size_first = true;
   scroll_step = 1;
-  if (!form::pic_read(env_, program_name_, cmdPlay, Command5, {&lblHot}, package)) {
+  if (!pic_read()) {
     close();
     return false;
   }
@@ -211,24 +175,10 @@ bool frmViewerVertikal::pano_show() {
                      static_cast<QWidget*>(Command2), static_cast<QWidget*>(slider1),
                      static_cast<QWidget*>(slider2)})
     w->setEnabled(true);
-  Timer1.setEnabled(false);
-  const QString path = temp_path(payload::kPictureSuffix);
-  if (!QFileInfo::exists(path)) {
-    env_.error_box(program_name_, form::kNoPanorama);
-    close();
+  if (!show_picture_file())
     return false;
-  }
-  pic1Links->hide();
-  picHintergrund->hide();
-  pic1Links->setWidth(0);
-  pic1Links->setHeight(0);
-  pic1Links->setPicture(form::load_picture(path));
   const float w = pic1Links->Width();
   const float h = pic1Links->Height();
-  pic_pixels = form::pixel_count(pic1Links->Picture().width(), pic1Links->Picture().height());
-  slider2->setEnabled(pic_pixels <= form::kMaxScaledPixels);
-  Picture5->setPicture(pic1Links->Picture());
-  setWindowTitle(form::title_text(program_name_, static_cast<int>(w), static_cast<int>(h)));
 
   // The display height: the screen less the bottom strip and the top margin.
   const int avail = tk::round_i32(static_cast<float>(env_.screen_height) - Picture1->Height() -
@@ -238,9 +188,9 @@ bool frmViewerVertikal::pano_show() {
 
   scroll_on = true;
   Timer1.setEnabled(true);
-  slider2->setValue(slider2->Min() > 100 ? slider2->Min() : 100);
+  size_to_100();
   alt_step = tk::round_i32(scroll_step);
-  payload::remove_stale(path);
+  payload::remove_stale(temp_path(payload::kPictureSuffix));
   return true;
 }
 
@@ -271,28 +221,7 @@ void frmViewerVertikal::Form_Resize() {
   picHintergrund->setHeight(h - kMargin - Picture1->Height());
 }
 
-void frmViewerVertikal::closeEvent(QCloseEvent* e) {
-  Form_Unload();
-  e->accept();
-}
-
-void frmViewerVertikal::Form_Unload() {
-  if (unloaded_)
-    return;
-  unloaded_ = true;
-  Timer1.setEnabled(false);
-  form::end_sound_and_files(tmrSound, program_name_);
-}
-
 void frmViewerVertikal::Command3_Click() { close(); }
-
-void frmViewerVertikal::play_sound() { media::sound_play(cmdPlay, tmrSound, program_name_); }
-
-void frmViewerVertikal::tmrSound_Timer() { media::sound_tick(); }
-
-void frmViewerVertikal::cmdPlay_Click() { media::sound_click(tmrSound); }
-
-void frmViewerVertikal::Command4_Click() { env_.info_box(program_name_, kAbout); }
 
 // ---- side menu --------------------------------------------------------------
 
@@ -332,49 +261,6 @@ void frmViewerVertikal::slider1_Change() {
   Label1[1]->setCaption(QStringLiteral("V: ") + QString::number(slider1->Value()));
 }
 
-void frmViewerVertikal::slider2_Change() {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  if (size_first) {
-    // The first change after start-up only shows the value.
-    size_first = false;
-    tk::yield();
-    ref();
-  } else {
-    const bool was_on = scroll_on;
-    Command2->setValue(true);
-    if (pic_pixels <= form::kMaxScaledPixels) {
-      // Always from the unscaled picture, so repeated changes lose nothing.
-      form::show_scaled(Picture5, slider2->Value(), {pic1Links});
-    }
-    for (int i = 0; i < 15; ++i) {
-      tk::yield();
-      refresh2();
-    }
-    pic1Links->update();
-    if (was_on)
-      Command1->setValue(true);
-    Label3->setCaption(size_label());
-    if (slider2->Value() != 100) {
-      form::hide_markers({&lblHot});
-      tk::set_tooltip(Command5, QStringLiteral("Hotspots anzeigen"));
-    }
-  }
-  QApplication::restoreOverrideCursor();
-}
-
-void frmViewerVertikal::slider2_Scroll() {
-  tk::yield();
-  ref();
-  Label3->update();
-}
-
-void frmViewerVertikal::ref() {
-  tk::yield();
-  Label3->setCaption(size_label());
-  Label3->update();
-  update();
-}
-
 void frmViewerVertikal::pic1Links_MouseDown(const tk::MouseArgs& a) {
   Timer1.setEnabled(false);
   drag_x = a.x;
@@ -397,17 +283,6 @@ void frmViewerVertikal::pic1Links_MouseUp() { Timer1.setEnabled(true); }
 
 // ---- hotspots -----------------------------------------------------------------
 
-void frmViewerVertikal::Command5_Click() {
-  form::toggle_markers({&lblHot}, package.hotspots, package.hot_count, Command5, [this] {
-    slider2->setValue(slider2->Min() > 100 ? slider2->Min() : 100);
-  });
-}
-
-void frmViewerVertikal::lblHot_MouseMove(int Index) {
-  const size_t i = static_cast<size_t>(Index);
-  form::open_popup(pic1Links, lblHot[i], txtHot, Shape2, package.hotspots[i]);
-}
-
-void frmViewerVertikal::txtHot_DblClick() { form::close_popup(txtHot, Shape2); }
+void frmViewerVertikal::Command5_Click() { toggle_hotspots(); }
 
 }  // namespace vertikal

@@ -85,11 +85,11 @@ void end_sound_and_files(tk::Timer& tmrSound, const QString& program_name) {
   media::mci_close();
   for (const char* suffix :
        {payload::kMidiSuffix, payload::kOtherSoundSuffix, payload::kPictureSuffix})
-    payload::remove_stale(payload::TempDir() + program_name + QLatin1String(suffix));
+    payload::remove_stale(payload::temp_file(program_name, suffix));
 }
 
 void show_scaled(const tk::PictureBox* unscaled, int percent,
-                 std::initializer_list<tk::PictureBox*> boxes) {
+                 const std::vector<tk::PictureBox*>& boxes) {
   for (tk::PictureBox* box : boxes)
     box->setPicture({});
   const QPixmap& source = unscaled->Picture();
@@ -126,7 +126,7 @@ QIcon program_icon() {
 }
 
 bool pic_read(const ViewerEnv& env, const QString& program_name, tk::Button* sound_button,
-              tk::Button* h_button, std::initializer_list<Markers*> marker_groups,
+              tk::Button* h_button, const std::vector<Markers*>& marker_groups,
               PackageState& state) {
   const payload::PackageResult r =
       payload::read_package(env.exe_path, payload::TempDir(), program_name);
@@ -152,7 +152,7 @@ bool pic_read(const ViewerEnv& env, const QString& program_name, tk::Button* sou
   return true;
 }
 
-void toggle_markers(std::initializer_list<Markers*> groups, const payload::HotspotTable& hotspots,
+void toggle_markers(const std::vector<Markers*>& groups, const payload::HotspotTable& hotspots,
                     int hot_count, tk::Button* button, const std::function<void()>& reset_size) {
   const Markers& first = **groups.begin();
   for (size_t i = 0; i < first.size(); ++i) {
@@ -171,7 +171,7 @@ void toggle_markers(std::initializer_list<Markers*> groups, const payload::Hotsp
                                                         : hide_tip);
 }
 
-void hide_markers(std::initializer_list<Markers*> groups) {
+void hide_markers(const std::vector<Markers*>& groups) {
   for (Markers* g : groups)
     for (tk::Label* m : *g)
       m->hide();

@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
+#include <vector>
 
 #include "hotspots.h"
 #include "toolkit.h"
@@ -59,7 +59,7 @@ void end_sound_and_files(tk::Timer& tmrSound, const QString& program_name);
 // to fit into memory at once. At the picture's own size, and when no copy
 // can be made, the boxes show the unscaled picture itself.
 void show_scaled(const tk::PictureBox* unscaled, int percent,
-                 std::initializer_list<tk::PictureBox*> boxes);
+                 const std::vector<tk::PictureBox*>& boxes);
 
 // The stop button's face: a 9 x 9 nearly black square.
 QPixmap stop_square();
@@ -83,7 +83,7 @@ struct PackageState {
 // is hotspot text, places the markers of every group and sets the H button's
 // tool tip. Returns false when the program must end.
 bool pic_read(const ViewerEnv& env, const QString& program_name, tk::Button* sound_button,
-              tk::Button* h_button, std::initializer_list<Markers*> marker_groups,
+              tk::Button* h_button, const std::vector<Markers*>& marker_groups,
               PackageState& state);
 
 // The H button: marker i of every group follows marker i of the first. A
@@ -91,11 +91,11 @@ bool pic_read(const ViewerEnv& env, const QString& program_name, tk::Button* sou
 // markers again), a shown one hidden; markers without info text end hidden.
 // The button's tool tip then alternates between "Hotspots verbergen" and the
 // count.
-void toggle_markers(std::initializer_list<Markers*> groups, const payload::HotspotTable& hotspots,
+void toggle_markers(const std::vector<Markers*>& groups, const payload::HotspotTable& hotspots,
                     int hot_count, tk::Button* button, const std::function<void()>& reset_size);
 
 // Hides every marker of the groups.
-void hide_markers(std::initializer_list<Markers*> groups);
+void hide_markers(const std::vector<Markers*>& groups);
 
 // The info text and its frame on one picture copy, in front of its markers.
 void build_popup(tk::PictureBox* box, int text_width_twips, tk::Label*& text, tk::Shape*& frame);

@@ -21,15 +21,11 @@ bool sound_present(const QString& path) {
 
 }  // namespace
 
-QString sound_file(const QString& program_name, const char* suffix) {
-  return payload::TempDir() + program_name + QLatin1String(suffix);
-}
-
 void sound_play(tk::Button* cmdPlay, tk::Timer& tmrSound, const QString& program_name) {
   mci_stop();
   mci_close();
   for (const char* suffix : {payload::kMidiSuffix, payload::kOtherSoundSuffix}) {
-    const QString path = sound_file(program_name, suffix);
+    const QString path = payload::temp_file(program_name, suffix);
     if (sound_present(path)) {
       cmdPlay->setVisible(true);
       mci_open(path);

@@ -13,10 +13,6 @@
 
 namespace media {
 
-// The sound file the package reader writes for `program_name`:
-// TempDir() + program_name + suffix, the temporary directory asked afresh.
-QString sound_file(const QString& program_name, const char* suffix);
-
 // Closes whatever is open, then plays the program's MIDI file, or failing
 // that its MP3 file: shows the button, opens, plays from 0, enables the
 // timer. Without either file nothing else changes.

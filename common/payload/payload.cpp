@@ -96,6 +96,10 @@ QString TempDir() {
   return dir;
 }
 
+QString temp_file(const QString& program_name, const char* suffix) {
+  return TempDir() + program_name + QLatin1String(suffix);
+}
+
 QString own_executable() {
   return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
 }

@@ -33,6 +33,9 @@ inline constexpr const char* kOtherSoundSuffix = "_pano-sound.mp3";
 // Asked afresh on every call.
 QString TempDir();
 
+// A temporary file of the program: TempDir() + program_name + suffix.
+QString temp_file(const QString& program_name, const char* suffix);
+
 // The running executable (/proc/self/exe resolved), whatever its name.
 QString own_executable();
 

@@ -1,0 +1,180 @@
+#include "panorama_form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+
+#include "background_sound.h"
+#include "payload.h"
+#include "size_range.h"
+
+namespace form {
+
+PanoramaForm::PanoramaForm(ViewerEnv env, QString about)
+    : env_(std::move(env)), about_(std::move(about)) {
+  program_name_ = payload::program_name(env_.exe_path);
+  setWindowTitle(QStringLiteral("Zelvorin  "));
+  setWindowIcon(program_icon());
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::black);
+  setPalette(pal);
+  setAutoFillBackground(true);
+
+  picHintergrund = new tk::PictureBox(this);
+  picHintergrund->setBackColor(QColor(128, 128, 128));
+  picHintergrund->hide();
+  pic1Links = new_copy();
+  Picture5 = new tk::PictureBox(this);
+  Picture5->setAutoSize(true);
+  Picture5->hide();
+}
+
+PanoramaForm::~PanoramaForm() = default;
+
+tk::PictureBox* PanoramaForm::new_copy() {
+  auto* box = new tk::PictureBox(picHintergrund);
+  box->setBackColor(Qt::black);
+  box->setAutoSize(true);
+  box->setCursor(Qt::SizeAllCursor);
+  box->hide();
+  return box;
+}
+
+void PanoramaForm::connect_shared_handlers() {
+  tmrSound.onTimer = [this] { tmrSound_Timer(); };
+  cmdPlay->onClick = [this] { cmdPlay_Click(); };
+  Command4->onClick = [this] { Command4_Click(); };
+  slider2->onChange = [this] { slider2_Change(); };
+  slider2->onScroll = [this] { slider2_Scroll(); };
+  for (size_t i = 0; i < lblHot.size(); ++i)
+    lblHot[i]->onMouseMove = [this, i](const tk::MouseArgs&) {
+      lblHot_MouseMove(static_cast<int>(i));
+    };
+  txtHot->onDblClick = [this] { txtHot_DblClick(); };
+}
+
+QString PanoramaForm::temp_path(const char* suffix) const {
+  return payload::temp_file(program_name_, suffix);
+}
+
+bool PanoramaForm::pic_read() {
+  return form::pic_read(env_, program_name_, cmdPlay, h_button(), marker_groups(), package);
+}
+
+bool PanoramaForm::show_picture_file() {
+  Timer1.setEnabled(false);
+  const QString path = temp_path(payload::kPictureSuffix);
+  if (!QFileInfo::exists(path)) {
+    env_.error_box(program_name_, kNoPanorama);
+    close();
+    return false;
+  }
+  picHintergrund->hide();
+  const std::vector<tk::PictureBox*> boxes = copies();
+  for (tk::PictureBox* copy : boxes) {
+    copy->hide();
+    copy->setWidth(0);
+    copy->setHeight(0);
+  }
+  // One picture object for every box.
+  const QPixmap picture = load_picture(path);
+  pic_pixels = pixel_count(picture.width(), picture.height());
+  slider2->setEnabled(pic_pixels <= kMaxScaledPixels);
+  for (tk::PictureBox* copy : boxes)
+    copy->setPicture(picture);
+  Picture5->setPicture(picture);
+  setWindowTitle(title_text(program_name_, static_cast<int>(pic1Links->Width()),
+                            static_cast<int>(pic1Links->Height())));
+  return true;
+}
+
+// ---- shutdown -------------------------------------------------------------------
+
+void PanoramaForm::closeEvent(QCloseEvent* e) {
+  Form_Unload();
+  e->accept();
+}
+
+void PanoramaForm::Form_Unload() {
+  if (unloaded_)
+    return;
+  unloaded_ = true;
+  Timer1.setEnabled(false);
+  end_sound_and_files(tmrSound, program_name_);
+}
+
+void PanoramaForm::Command4_Click() { env_.info_box(program_name_, about_); }
+
+// ---- background sound -------------------------------------------------------------
+
+void PanoramaForm::play_sound() { media::sound_play(cmdPlay, tmrSound, program_name_); }
+
+void PanoramaForm::tmrSound_Timer() { media::sound_tick(); }
+
+void PanoramaForm::cmdPlay_Click() { media::sound_click(tmrSound); }
+
+// ---- size -------------------------------------------------------------------------
+
+void PanoramaForm::slider2_Change() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (size_first) {
+    // The first change after start-up only shows the value.
+    size_first = false;
+    tk::yield();
+    ref();
+  } else {
+    const bool was_on = scroll_on;
+    Command2->setValue(true);
+    const std::vector<tk::PictureBox*> boxes = copies();
+    if (pic_pixels <= kMaxScaledPixels) {
+      // Always from the unscaled picture, so repeated changes lose nothing.
+      show_scaled(Picture5, slider2->Value(), boxes);
+    }
+    for (int i = 0; i < 15; ++i) {
+      tk::yield();
+      refresh2();
+    }
+    for (tk::PictureBox* box : boxes)
+      box->update();
+    if (was_on)
+      Command1->setValue(true);
+    Label3->setCaption(size_label());
+    if (slider2->Value() != 100) {
+      hide_markers(marker_groups());
+      tk::set_tooltip(h_button(), QStringLiteral("Hotspots anzeigen"));
+    }
+  }
+  QApplication::restoreOverrideCursor();
+}
+
+void PanoramaForm::slider2_Scroll() {
+  tk::yield();
+  ref();
+  Label3->update();
+}
+
+void PanoramaForm::ref() {
+  tk::yield();
+  Label3->setCaption(size_label());
+  Label3->update();
+  update();
+}
+
+void PanoramaForm::size_to_100() { slider2->setValue(slider2->Min() > 100 ? slider2->Min() : 100); }
+
+// ---- hotspots ---------------------------------------------------------------------
+
+void PanoramaForm::toggle_hotspots() {
+  // Markers sit at the picture's own size (or the smallest one offered).
+  toggle_markers(marker_groups(), package.hotspots, package.hot_count, h_button(),
+                 [this] { size_to_100(); });
+}
+
+void PanoramaForm::lblHot_MouseMove(int Index) {
+  const size_t i = static_cast<size_t>(Index);
+  open_popup(pic1Links, lblHot[i], txtHot, Shape2, package.hotspots[i]);
+}
+
+void PanoramaForm::txtHot_DblClick() { close_popup(txtHot, Shape2); }
+
+}  // namespace form

@@ -1,0 +1,108 @@
+// What both viewer windows have in common: the controls and the state that
+// their shared handlers work on, the background sound, the size step, the
+// info popup of the first picture copy, and the window's end. Each window
+// derives from it and adds what only it has.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+#include "form_support.h"
+#include "toolkit.h"
+
+namespace form {
+
+class PanoramaForm : public QWidget {
+ public:
+  ~PanoramaForm() override;
+
+  QString program_name() const { return program_name_; }
+
+  // ---- controls of both windows, with their designer names ----------------
+  tk::PictureBox* picHintergrund;  // the view, clips the picture
+  tk::PictureBox* pic1Links;       // the (first) copy of the picture
+  tk::PictureBox* Picture5;        // unscaled picture, hidden
+  tk::ScrollBar* slider2 = nullptr;  // size in percent
+  tk::Label* Label3 = nullptr;       // the size as text
+  tk::Button* cmdPlay = nullptr;     // sound
+  tk::Button* Command4 = nullptr;    // ?
+  tk::Button* Command2 = nullptr;    // stop
+  tk::Button* Command1 = nullptr;    // start
+  // Hotspot markers and the info popup on the first copy.
+  Markers lblHot{};
+  tk::Shape* Shape2 = nullptr;
+  tk::Label* txtHot = nullptr;
+  tk::Timer Timer1{25, false};
+  tk::Timer tmrSound{0, true};  // armed by start-up with its interval
+
+  // ---- viewer state --------------------------------------------------------
+  float drag_x = 0, drag_y = 0;
+  bool size_first = false;
+  bool scroll_on = false;
+  float scroll_step = 0;
+  std::int32_t alt_step = 0;
+  std::int64_t pic_pixels = 0;
+  PackageState package;  // start_mode, hotspots, hot_count
+
+  // ---- handlers that are the same in both windows --------------------------
+  virtual void refresh2() = 0;
+  void Form_Unload();
+  void Command4_Click();  // about
+
+  // Background sound.
+  void play_sound();
+  void tmrSound_Timer();
+  void cmdPlay_Click();
+
+  // Size.
+  void slider2_Change();
+  void slider2_Scroll();
+  void ref();
+
+  // Hotspots on the first copy.
+  void lblHot_MouseMove(int Index);
+  void txtHot_DblClick();
+
+ protected:
+  // A black window titled "Zelvorin  " with the view and the hidden unscaled
+  // picture box; `about` is the ? button's message.
+  PanoramaForm(ViewerEnv env, QString about);
+
+  // Where the windows differ: the size label, the copies showing the
+  // picture, the marker groups (the first copy's first) and the H button.
+  virtual QString size_label() const = 0;
+  virtual std::vector<tk::PictureBox*> copies() const = 0;
+  virtual std::vector<Markers*> marker_groups() = 0;
+  virtual tk::Button* h_button() const = 0;
+
+  // A copy of the picture in the view: black, sized by its picture, hidden.
+  tk::PictureBox* new_copy();
+  // Connects the handlers above to their controls, once all are built.
+  void connect_shared_handlers();
+
+  bool pic_read();  // the package into the temporary files and `package`
+  // The timer stopped, then the picture file written by pic_read into every
+  // copy (hidden, sized by it) and the unscaled box, the size bar enabled
+  // for a picture it may scale, and the title. Without the file: the error
+  // message, the window closed, false.
+  bool show_picture_file();
+  // The H button's click: markers shown at the picture's own size, or hidden.
+  void toggle_hotspots();
+  // The size back to 100 %, or to the smallest size offered when that is more.
+  void size_to_100();
+  QString temp_path(const char* suffix) const;
+
+  void closeEvent(QCloseEvent* e) override;
+
+  ViewerEnv env_;
+  QString program_name_;
+
+ private:
+  QString about_;
+  bool unloaded_ = false;
+};
+
+}  // namespace form
