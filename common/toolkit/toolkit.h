@@ -73,10 +73,18 @@ class Placed : public Base {
   void design(int l, int t, int w, int h) { place(twips(l), twips(t), twips(w), twips(h)); }
 
  protected:
+  // The widget sits at the rounded place, kept within what a widget can
+  // hold: far beyond any view, and never near the integer limits that
+  // the widget's edges (left + width) would overflow.
   void sync() {
-    const int w = round_i32(w_), h = round_i32(h_);
-    this->setGeometry(round_i32(l_), round_i32(t_), w < 0 ? 0 : w, h < 0 ? 0 : h);
+    this->setGeometry(clamp_px(l_, -kMaxPx), clamp_px(t_, -kMaxPx), clamp_px(w_, 0),
+                      clamp_px(h_, 0));
   }
+  static int clamp_px(float v, int lowest) {
+    const int i = round_i32(v);
+    return i < lowest ? lowest : i > kMaxPx ? kMaxPx : i;
+  }
+  static constexpr int kMaxPx = QWIDGETSIZE_MAX;
   float l_ = 0, t_ = 0, w_ = 0, h_ = 0;
 };
 

@@ -66,6 +66,8 @@ def main():
         "order_hot_sound_pano": HOT + SND + PANO + jpeg + b"K",
         "markers_only": PANO + HOT + SND + b"K",
         "markers_twice": PANO + PANO + HOT + HOT + SND + SND + b"K",
+        "far_hotspots": PANO + jpeg + HOT + b"|".join(
+            b"%d#%s#Weit" % (k, b"2147483600#5" if k % 2 else b"-3e38#2147483600") for k in range(10)) + b"K",
     }
     os.makedirs(out, exist_ok=True)
     for name, package in cases.items():
