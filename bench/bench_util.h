@@ -80,7 +80,7 @@ struct Viewer {
     f.write(pkg.data(), static_cast<qint64>(pkg.size()));
     f.close();
     viewer::ViewerEnv env = viewer::system_env();
-    env.exe_path = exe;
+    env.own_file = payload::OwnFile::at(QFile::encodeName(exe));
     form = std::make_unique<viewer::frmViewer>(env);
     return form->Form_Load();
   }

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   form::ViewerEnv env = form::system_env();
-  env.exe_path = QString::fromLocal8Bit(argv[1]);
+  env.own_file = payload::OwnFile::at(argv[1]);
   viewer::frmViewer f(env);
   FirstFrame first;
   f.pic1Links->installEventFilter(&first);

@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     f.write(file.data(), static_cast<qint64>(file.size()));
   }
-  const payload::PackageResult r = payload::read_package(place.exe, place.tmp, "Fuzz");
+  const payload::PackageResult r = payload::read_package(
+      payload::OwnFile::at(QFile::encodeName(place.exe)), QFile::encodeName(place.tmp), "Fuzz");
   if (r.status == payload::ReadStatus::Ok) {
     const std::string_view content = file.substr(0, file.size() - 1);
     const payload::Extents e = payload::find_markers(content);

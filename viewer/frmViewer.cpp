@@ -202,21 +202,24 @@ bool frmViewer::Form_Load() {
   pic2Rechts->Move(pic1Links->Left() + pic1Links->Width(), pic1Links->Top());
   picHintergrund->setBackColor(Qt::black);
   tk::yield();
+  // Wherever events ran, a close may have ended the program already.
+  if (unloaded())
+    return false;
   size_first = true;
   scroll_step = 1;
   alternating = false;
   Picture1->setForeColor(Qt::white);
   Picture1->print(20, 0, QStringLiteral("<< Panorama Schwenkfläche >>"));
 
-  if (!pic_read()) {
-    close();
-    return false;
-  }
+  if (!pic_read())
+    return fail_start();
   if (!pano_show())
     return false;
   showMaximized();
   update();
   play_sound();
+  if (unloaded())
+    return false;
   update();
   tmrSound.setInterval(100);
   return true;
@@ -238,8 +241,11 @@ bool frmViewer::pano_show() {
   pic1Links->show();
   picHintergrund->show();
   pic2Rechts->show();
-  for (int i = 0; i < 1500; ++i)
+  for (int i = 0; i < 1500; ++i) {
     refresh2();
+    if (unloaded())
+      return false;
+  }
   picHintergrund->update();
   pic1Links->update();
   pic2Rechts->update();
@@ -250,6 +256,8 @@ bool frmViewer::pano_show() {
           Command6->setValue(true);
       }))
     Command6->setEnabled(false);
+  if (unloaded())
+    return false;
 
   Timer1.setEnabled(true);
   Option1[0]->setValue(true);

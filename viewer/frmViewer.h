@@ -22,7 +22,8 @@ class frmViewer : public form::PanoramaForm {
   ~frmViewer() override;
 
   // Start-up: reads the package and shows the window. Returns false when the
-  // program ends instead (the window was closed without being shown).
+  // program ends instead: the package could not be shown (start_failed()),
+  // or the window was closed while start-up let events through.
   bool Form_Load();
 
   // ---- controls, with their designer names (the rest are shared) ----------

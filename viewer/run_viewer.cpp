@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QStyleFactory>
 
+#include "end_signals.h"
 #include "frmViewer.h"
 
 namespace viewer {
@@ -12,8 +13,11 @@ int run_viewer(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   frmViewer form(system_env());
+  form::close_on_end_signals(&form);
+  // A start that cannot show its package fails; every other end, a close
+  // during start-up included, is a normal one.
   if (!form.Form_Load())
-    return 0;
+    return form.start_failed() ? 1 : 0;
   return app.exec();
 }
 

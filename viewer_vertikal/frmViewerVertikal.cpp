@@ -146,12 +146,13 @@ QString frmViewerVertikal::size_label() const {
 bool frmViewerVertikal::Form_Load() {
   picHintergrund->setBackColor(Qt::black);
   tk::yield();
+  // Wherever events ran, a close may have ended the program already.
+  if (unloaded())
+    return false;
   size_first = true;
   scroll_step = 1;
-  if (!pic_read()) {
-    close();
-    return false;
-  }
+  if (!pic_read())
+    return fail_start();
   if (!pano_show())
     return false;
   showMaximized();
@@ -159,11 +160,16 @@ bool frmViewerVertikal::Form_Load() {
   update();
   pic1Links->show();
   picHintergrund->show();
-  for (int i = 0; i < 1500; ++i)
+  for (int i = 0; i < 1500; ++i) {
     refresh2();
+    if (unloaded())
+      return false;
+  }
   picHintergrund->update();
   pic1Links->update();
   play_sound();
+  if (unloaded())
+    return false;
   update();
   tmrSound.setInterval(100);
   lblShow->setTop(10);
@@ -189,6 +195,8 @@ bool frmViewerVertikal::pano_show() {
   scroll_on = true;
   Timer1.setEnabled(true);
   size_to_100();
+  if (unloaded())
+    return false;
   alt_step = tk::round_i32(scroll_step);
   payload::remove_stale(temp_path(payload::kPictureSuffix));
   return true;

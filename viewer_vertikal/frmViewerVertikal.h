@@ -18,7 +18,8 @@ class frmViewerVertikal : public form::PanoramaForm {
   ~frmViewerVertikal() override;
 
   // Start-up: reads the package and shows the window. Returns false when the
-  // program ends instead (the window was closed without being shown).
+  // program ends instead: the package could not be shown (start_failed()),
+  // or the window was closed while start-up let events through.
   bool Form_Load();
 
   // ---- controls, with their designer names (the rest are shared) ----------

@@ -12,7 +12,9 @@
 #include "payload.h"
 #include "picture.h"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 #include "popup_place.h"
 
 namespace form {
@@ -30,7 +32,7 @@ void show_box(QMessageBox::Icon icon, const QString& title, const QString& text)
 
 ViewerEnv system_env() {
   ViewerEnv env;
-  env.exe_path = payload::own_executable();
+  env.own_file = payload::own_file();
   if (const QScreen* s = QGuiApplication::primaryScreen()) {
     env.screen_width = s->geometry().width();
     env.screen_height = s->geometry().height();
@@ -53,11 +55,19 @@ QString title_text(const QString& program_name, int width, int height) {
          QString::number(width) + u'x' + QString::number(height) + QStringLiteral(" Pixel");
 }
 
-QPixmap load_picture(const QString& path) {
+QPixmap load_picture(const QByteArray& path) {
   // The same limit for both decoders: Qt's allocation limit for pictures.
   const std::int64_t max_bytes = std::int64_t{QImageReader::allocationLimit()} << 20;
-  QFile file(path);
-  if (file.open(QIODevice::ReadOnly) && file.size() > 0) {
+  // Opened by its bytes: a name need not be text.
+  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return {};
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return {};
+  }
+  if (file.size() > 0) {
     if (const uchar* data = file.map(0, file.size())) {
       QImage img;
       switch (decode_jpeg(data, static_cast<size_t>(file.size()), max_bytes, img)) {
@@ -70,8 +80,9 @@ QPixmap load_picture(const QString& path) {
       }
     }
   }
-  file.close();
-  QImageReader reader(path);
+  if (!file.seek(0))
+    return {};
+  QImageReader reader(&file);
   reader.setDecideFormatFromContent(true);
   QImage img = reader.read();
   if (img.isNull())
@@ -79,7 +90,7 @@ QPixmap load_picture(const QString& path) {
   return QPixmap::fromImage(std::move(img));
 }
 
-void end_sound_and_files(tk::Timer& tmrSound, const QString& program_name) {
+void end_sound_and_files(tk::Timer& tmrSound, const QByteArray& program_name) {
   tmrSound.setEnabled(false);
   media::mci_stop();
   media::mci_close();
@@ -125,15 +136,15 @@ QIcon program_icon() {
   return QIcon(pm);
 }
 
-bool pic_read(const ViewerEnv& env, const QString& program_name, tk::Button* sound_button,
+bool pic_read(const ViewerEnv& env, const QByteArray& program_name, tk::Button* sound_button,
               tk::Button* h_button, const std::vector<Markers*>& marker_groups,
               PackageState& state) {
   const payload::PackageResult r =
-      payload::read_package(env.exe_path, payload::TempDir(), program_name);
+      payload::read_package(env.own_file, payload::TempDir(), program_name);
   if (r.have_start_mode)
     state.start_mode = QString(QChar(static_cast<unsigned char>(r.start_mode)));
   if (r.status == payload::ReadStatus::NoPicture) {
-    env.error_box(program_name, kNoPanorama);
+    env.error_box(payload::display_name(program_name), kNoPanorama);
     return false;
   }
   if (r.sound != payload::SoundKind::None)

@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "hotspots.h"
+#include "payload.h"
 #include "toolkit.h"
 
 namespace form {
 
 // What a window takes from the system; tests put in their own.
 struct ViewerEnv {
-  QString exe_path;        // the file carrying the package
+  payload::OwnFile own_file;  // the file carrying the package
   int screen_width = 0;    // pixels
   int screen_height = 0;   // pixels
   // Message boxes: title, text. Critical (the error) and information (about).
@@ -44,14 +45,15 @@ inline const QColor kLightYellow{255, 255, 128};
 // "Zelvorin  - Panorama: <name>  Groesse: <W>x<H> Pixel"
 QString title_text(const QString& program_name, int width, int height);
 
-// Reads a BMP, GIF, JPEG (or PNG) file by its content; an empty picture when
-// it cannot. Pictures beyond Qt's allocation limit are refused, not allocated.
-QPixmap load_picture(const QString& path);
+// Reads a BMP, GIF, JPEG (or PNG) file (native path) by its content; an
+// empty picture when it cannot. Pictures beyond Qt's allocation limit are
+// refused, not allocated.
+QPixmap load_picture(const QByteArray& path);
 
 // A window's end: the sound timer off, the medium stopped and closed (so it
 // lets go of its file), then the program's temporary files deleted: the
 // sounds and a picture a failed start may have left behind.
-void end_sound_and_files(tk::Timer& tmrSound, const QString& program_name);
+void end_sound_and_files(tk::Timer& tmrSound, const QByteArray& program_name);
 
 // Shows `percent` % of the unscaled picture in every box, one copy made
 // smoothly from the unscaled picture and shared by all boxes. The boxes'
@@ -77,12 +79,12 @@ struct PackageState {
   std::int32_t hot_count = 0;
 };
 
-// Reads the window's package (the file of env.exe_path) into the temporary
+// Reads the window's package (env.own_file) into the temporary
 // files and `state`: shows the one error message when there is no picture,
 // shows the sound button when a sound was written and the H button when there
 // is hotspot text, places the markers of every group and sets the H button's
 // tool tip. Returns false when the program must end.
-bool pic_read(const ViewerEnv& env, const QString& program_name, tk::Button* sound_button,
+bool pic_read(const ViewerEnv& env, const QByteArray& program_name, tk::Button* sound_button,
               tk::Button* h_button, const std::vector<Markers*>& marker_groups,
               PackageState& state);
 

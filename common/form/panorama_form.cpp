@@ -2,7 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include "background_sound.h"
 #include "payload.h"
@@ -12,7 +13,8 @@ namespace form {
 
 PanoramaForm::PanoramaForm(ViewerEnv env, QString about)
     : env_(std::move(env)), about_(std::move(about)) {
-  program_name_ = payload::program_name(env_.exe_path);
+  program_name_ = payload::program_name(env_.own_file.path);
+  display_name_ = payload::display_name(program_name_);
   setWindowTitle(QStringLiteral("Zelvorin  "));
   setWindowIcon(program_icon());
   QPalette pal = palette();
@@ -53,8 +55,14 @@ void PanoramaForm::connect_shared_handlers() {
   txtHot->onDblClick = [this] { txtHot_DblClick(); };
 }
 
-QString PanoramaForm::temp_path(const char* suffix) const {
+QByteArray PanoramaForm::temp_path(const char* suffix) const {
   return payload::temp_file(program_name_, suffix);
+}
+
+bool PanoramaForm::fail_start() {
+  start_failed_ = true;
+  close();
+  return false;
 }
 
 bool PanoramaForm::pic_read() {
@@ -63,11 +71,11 @@ bool PanoramaForm::pic_read() {
 
 bool PanoramaForm::show_picture_file() {
   Timer1.setEnabled(false);
-  const QString path = temp_path(payload::kPictureSuffix);
-  if (!QFileInfo::exists(path)) {
-    env_.error_box(program_name_, kNoPanorama);
-    close();
-    return false;
+  const QByteArray path = temp_path(payload::kPictureSuffix);
+  struct stat st {};
+  if (path.isEmpty() || ::stat(path.constData(), &st) != 0) {
+    env_.error_box(display_name_, kNoPanorama);
+    return fail_start();
   }
   picHintergrund->hide();
   const std::vector<tk::PictureBox*> boxes = copies();
@@ -83,7 +91,7 @@ bool PanoramaForm::show_picture_file() {
   for (tk::PictureBox* copy : boxes)
     copy->setPicture(picture);
   Picture5->setPicture(picture);
-  setWindowTitle(title_text(program_name_, static_cast<int>(pic1Links->Width()),
+  setWindowTitle(title_text(display_name_, static_cast<int>(pic1Links->Width()),
                             static_cast<int>(pic1Links->Height())));
   return true;
 }
@@ -103,11 +111,17 @@ void PanoramaForm::Form_Unload() {
   end_sound_and_files(tmrSound, program_name_);
 }
 
-void PanoramaForm::Command4_Click() { env_.info_box(program_name_, about_); }
+void PanoramaForm::Command4_Click() { env_.info_box(display_name_, about_); }
 
 // ---- background sound -------------------------------------------------------------
 
-void PanoramaForm::play_sound() { media::sound_play(cmdPlay, tmrSound, program_name_); }
+void PanoramaForm::play_sound() {
+  media::sound_play(cmdPlay, tmrSound, program_name_);
+  // Opening the medium lets events through: a close there has ended the
+  // sound already, and the play after it must not arm the timer again.
+  if (unloaded_)
+    tmrSound.setEnabled(false);
+}
 
 void PanoramaForm::tmrSound_Timer() { media::sound_tick(); }
 

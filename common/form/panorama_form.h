@@ -19,7 +19,13 @@ class PanoramaForm : public QWidget {
  public:
   ~PanoramaForm() override;
 
-  QString program_name() const { return program_name_; }
+  // The program's name as the file system has it, and as it is shown.
+  QByteArray program_name() const { return program_name_; }
+  QString display_name() const { return display_name_; }
+  // The window was closed (its Unload ran), also while start-up still ran.
+  bool unloaded() const { return unloaded_; }
+  // Start-up ended the program because the package could not be shown.
+  bool start_failed() const { return start_failed_; }
 
   // ---- controls of both windows, with their designer names ----------------
   tk::PictureBox* picHintergrund;  // the view, clips the picture
@@ -93,16 +99,21 @@ class PanoramaForm : public QWidget {
   void toggle_hotspots();
   // The size back to 100 %, or to the smallest size offered when that is more.
   void size_to_100();
-  QString temp_path(const char* suffix) const;
+  QByteArray temp_path(const char* suffix) const;
+  // A start that cannot show its package: the window closed, the program
+  // ends with a failure. Returns false for Form_Load to pass on.
+  bool fail_start();
 
   void closeEvent(QCloseEvent* e) override;
 
   ViewerEnv env_;
-  QString program_name_;
+  QByteArray program_name_;
+  QString display_name_;
 
  private:
   QString about_;
   bool unloaded_ = false;
+  bool start_failed_ = false;
 };
 
 }  // namespace form

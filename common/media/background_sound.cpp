@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <QFile>
 #include <cerrno>
 
 #include "mci.h"
@@ -13,19 +12,20 @@ namespace {
 
 // An ordinary file is there. A test that cannot be made (anything but
 // absence) counts as met: the open after it simply fails.
-bool sound_present(const QString& path) {
+bool sound_present(const QByteArray& path) {
+  if (path.isEmpty()) return false;  // no temporary directory, no file
   struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) == 0) return S_ISREG(st.st_mode);
+  if (::stat(path.constData(), &st) == 0) return S_ISREG(st.st_mode);
   return errno != ENOENT && errno != ENOTDIR;
 }
 
 }  // namespace
 
-void sound_play(tk::Button* cmdPlay, tk::Timer& tmrSound, const QString& program_name) {
+void sound_play(tk::Button* cmdPlay, tk::Timer& tmrSound, const QByteArray& program_name) {
   mci_stop();
   mci_close();
   for (const char* suffix : {payload::kMidiSuffix, payload::kOtherSoundSuffix}) {
-    const QString path = payload::temp_file(program_name, suffix);
+    const QByteArray path = payload::temp_file(program_name, suffix);
     if (sound_present(path)) {
       cmdPlay->setVisible(true);
       mci_open(path);

@@ -7,7 +7,7 @@
 // it.
 #pragma once
 
-#include <QString>
+#include <QByteArray>
 
 #include "toolkit.h"
 
@@ -16,7 +16,8 @@ namespace media {
 // Closes whatever is open, then plays the program's MIDI file, or failing
 // that its MP3 file: shows the button, opens, plays from 0, enables the
 // timer. Without either file nothing else changes.
-void sound_play(tk::Button* cmdPlay, tk::Timer& tmrSound, const QString& program_name);
+// `program_name` as the file system has it.
+void sound_play(tk::Button* cmdPlay, tk::Timer& tmrSound, const QByteArray& program_name);
 
 // The timer's tick: at (or past) its end the medium plays again from 0.
 void sound_tick();

@@ -15,16 +15,20 @@
 // the first mci_open and stays open until the program ends.
 #pragma once
 
+#include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <cstdint>
 
 namespace media {
 
-// Opens the media file at `path` (any characters, blanks too) with the player
-// of its device type; the medium stands at position 0, stopped. Lets pending
-// events through twice (after opening, and after the time format is set), so
-// due timer and mouse handlers run inside.
-void mci_open(const QString& path);
+// Opens the media file at `path` (a native path: any bytes, blanks too) with
+// the player of its device type; the medium stands at position 0, stopped.
+// Lets pending events through twice (after opening, and after the time
+// format is set), so due timer and mouse handlers run inside.
+void mci_open(const QByteArray& path);
+// The same for a path given as text.
+inline void mci_open(const QString& path) { mci_open(QFile::encodeName(path)); }
 
 // Plays the open medium from `position_ms` without waiting. A position
 // outside the medium plays nothing.

@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -77,6 +79,9 @@ bool audio_ready() {
   audio = Audio::Unavailable;
   SDL_LogSetOutputFunction(no_log, nullptr);
   setenv("SDL_MIXER_DISABLE_FLUIDSYNTH", "1", 1);
+  // Signals are the program's: SDL would turn SIGINT and SIGTERM into a
+  // quit event that nobody reads.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   if (QFileInfo(QString::fromLatin1(kTimidityCfg)).isFile()) Mix_SetTimidityCfg(kTimidityCfg);
   Mix_Init(MIX_INIT_MID | MIX_INIT_MP3);
@@ -91,9 +96,12 @@ bool audio_ready() {
   return true;
 }
 
-Mix_Music* load(const QString& path) {
-  const QByteArray name = QFile::encodeName(path);
-  const QString type = mci_device_type(path);
+// The device type of a native path: its extension is what counts, and the
+// suffixes this program writes are plain ASCII.
+QString device_type(const QByteArray& path) { return mci_device_type(QString::fromLatin1(path)); }
+
+Mix_Music* load(const QByteArray& name) {
+  const QString type = device_type(name);
   if (type.isEmpty()) return nullptr;
   if (type == u"Sequencer" || type == u"waveaudio") {
     SDL_RWops* src = SDL_RWFromFile(name.constData(), "rb");
@@ -106,20 +114,26 @@ Mix_Music* load(const QString& path) {
 
 // The length of a MIDI file up to its end of track; nothing for a file that
 // cannot be read or is no MIDI file.
-std::optional<double> midi_file_length(const QString& path) {
+std::optional<double> midi_file_length(const QByteArray& path) {
   constexpr qint64 kMaxBytes = 64 << 20;
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxBytes) return std::nullopt;
+  QFile f;
+  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  if (f.size() > kMaxBytes) return std::nullopt;
   const QByteArray bytes = f.readAll();
   return midi_length_ms(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
 // Length and the player's own end of a freshly loaded medium.
-void measure(const QString& path) {
+void measure(const QByteArray& path) {
   const double s = Mix_MusicDuration(medium.music);
   medium.player_length = s >= 0 ? mci_round_ms(s * 1000.0) : kUnknownLength;
   medium.length = medium.player_length;
-  if (medium.player_length != kUnknownLength && mci_device_type(path) == u"Sequencer") {
+  if (medium.player_length != kUnknownLength && device_type(path) == u"Sequencer") {
     if (const std::optional<double> ms = midi_file_length(path))
       medium.length = std::max(medium.player_length, mci_round_ms(*ms));
   }
@@ -177,7 +191,7 @@ std::int32_t guarded_query(F query) noexcept {
 
 }  // namespace
 
-void mci_open(const QString& path) {
+void mci_open(const QByteArray& path) {
   guarded([&] {
     // The name is taken while a medium is open: a second open fails.
     if (!medium.music && audio_ready()) {

@@ -1,14 +1,12 @@
 #include "payload.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace payload {
@@ -38,9 +36,8 @@ std::string narrow(const char16_t (&wide)[N]) {
 // Read-only view of a whole file, mapped. Empty files have no mapping.
 class MappedFile {
  public:
-  explicit MappedFile(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    fd_ = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+  explicit MappedFile(const QByteArray& path) {
+    fd_ = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0)
       return;
     struct stat st {};
@@ -89,23 +86,85 @@ std::string marker_pano() { return narrow(kPano16); }
 std::string marker_hotspots() { return narrow(kHot16); }
 std::string marker_sound() { return narrow(kSound16); }
 
-QString TempDir() {
-  QString dir = QDir::tempPath();
-  if (!dir.endsWith(u'/'))
-    dir.append(u'/');
+namespace {
+
+// A directory only this user can reach: owned by the user, no access for
+// group or others, writable and searchable.
+bool private_dir(const struct stat& st) {
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+QByteArray with_slash(QByteArray dir) {
+  if (!dir.endsWith('/'))
+    dir.append('/');
   return dir;
 }
 
-QString temp_file(const QString& program_name, const char* suffix) {
-  return TempDir() + program_name + QLatin1String(suffix);
+// <root>/tormelin-<uid>, made 0700 when missing. Taken only when it is a
+// real directory (not a link) owned by the user; one of the user's own that
+// lets others in is closed to them first.
+QByteArray own_shared_dir(const QByteArray& root) {
+  const QByteArray dir = with_slash(root) + "tormelin-" + QByteArray::number(::geteuid());
+  if (::mkdir(dir.constData(), S_IRWXU) != 0 && errno != EEXIST)
+    return {};
+  const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0)
+    return {};
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+  if (ok && (st.st_mode & 077) != 0)
+    ok = ::fchmod(fd, S_IRWXU) == 0;
+  ::close(fd);
+  return ok ? with_slash(dir) : QByteArray();
 }
 
-QString own_executable() {
-  return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+}  // namespace
+
+QByteArray TempDir(const QByteArray& shared_root) {
+  const QByteArray tmpdir = qgetenv("TMPDIR");
+  if (!tmpdir.isEmpty())
+    return with_slash(tmpdir);
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  struct stat st {};
+  if (runtime.startsWith('/') && ::stat(runtime.constData(), &st) == 0 && private_dir(st) &&
+      ::access(runtime.constData(), W_OK | X_OK) == 0)
+    return with_slash(runtime);
+  return own_shared_dir(shared_root);
 }
 
-QString program_name(const QString& exe_path) {
-  return QFileInfo(exe_path).completeBaseName();
+QByteArray temp_file(const QByteArray& program_name, const char* suffix) {
+  const QByteArray dir = TempDir();
+  if (dir.isEmpty())
+    return {};
+  return dir + program_name + suffix;
+}
+
+OwnFile own_file() {
+  OwnFile f;
+  f.open_path = "/proc/self/exe";
+  QByteArray buf(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(f.open_path.constData(), buf.data(), static_cast<size_t>(buf.size()));
+    if (n < 0)
+      break;
+    if (n < buf.size()) {
+      f.path = buf.left(n);
+      break;
+    }
+    buf.resize(buf.size() * 2);
+  }
+  return f;
+}
+
+QByteArray program_name(const QByteArray& file_path) {
+  QByteArray name = file_path.mid(file_path.lastIndexOf('/') + 1);
+  if (name.size() > 4 && name.right(4).toLower() == ".exe")
+    name.chop(4);
+  return name;
+}
+
+QString display_name(const QByteArray& name) {
+  return decode_text(std::string_view(name.constData(), static_cast<size_t>(name.size())));
 }
 
 Extents find_markers(std::string_view content) {
@@ -119,8 +178,8 @@ Extents find_markers(std::string_view content) {
   return e;
 }
 
-bool remove_stale(const QString& path) {
-  const QByteArray native = QFile::encodeName(path);
+bool remove_stale(const QByteArray& path) {
+  const QByteArray& native = path;
   struct stat st {};
   if (::lstat(native.constData(), &st) != 0)
     return errno == ENOENT;
@@ -132,9 +191,8 @@ bool remove_stale(const QString& path) {
   return ::unlink(native.constData()) == 0 || errno == ENOENT;
 }
 
-bool write_exclusive(const QString& path, std::string_view data) {
-  const QByteArray native = QFile::encodeName(path);
-  int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+bool write_exclusive(const QByteArray& path, std::string_view data) {
+  int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   S_IRUSR | S_IWUSR);
   if (fd < 0)
     return false;
@@ -157,19 +215,21 @@ bool write_exclusive(const QString& path, std::string_view data) {
   return ok;
 }
 
-PackageResult read_package(const QString& exe_path, const QString& temp_dir,
-                           const QString& base_name) {
+PackageResult read_package(const OwnFile& own, const QByteArray& temp_dir,
+                           const QByteArray& base_name) {
   PackageResult r;
-  const QString stem = temp_dir + base_name;
-  const QString pic_path = stem + QLatin1String(kPictureSuffix);
-  const QString midi_path = stem + QLatin1String(kMidiSuffix);
-  const QString other_path = stem + QLatin1String(kOtherSoundSuffix);
+  if (temp_dir.isEmpty())
+    return r;
+  const QByteArray stem = temp_dir + base_name;
+  const QByteArray pic_path = stem + kPictureSuffix;
+  const QByteArray midi_path = stem + kMidiSuffix;
+  const QByteArray other_path = stem + kOtherSoundSuffix;
 
-  for (const QString& stale : {pic_path, midi_path, other_path})
+  for (const QByteArray& stale : {pic_path, midi_path, other_path})
     if (!remove_stale(stale))
       return r;
 
-  MappedFile file(exe_path);
+  MappedFile file(own.open_path);
   if (!file.ok() || file.bytes().empty())
     return r;
   const std::string_view all = file.bytes();

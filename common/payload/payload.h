@@ -9,6 +9,7 @@
 // stub must not contain them, or it would find itself instead of its package.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -29,18 +30,40 @@ inline constexpr const char* kPictureSuffix = "_pic_pano.tmp";
 inline constexpr const char* kMidiSuffix = "_pano-sound.mid";
 inline constexpr const char* kOtherSoundSuffix = "_pano-sound.mp3";
 
-// The user's temporary directory, always ending in '/'. Honours TMPDIR.
-// Asked afresh on every call.
-QString TempDir();
+// The user's temporary directory as a native path, always ending in '/':
+// $TMPDIR when it is set; otherwise a directory of the user's own:
+// $XDG_RUNTIME_DIR when it is set and usable, else <shared_root>/tormelin-<uid>
+// (made with mode 0700, and taken only when it is a real directory owned by
+// the user). Empty when there is none: every file step then fails. Asked
+// afresh on every call.
+QByteArray TempDir(const QByteArray& shared_root = "/tmp");
 
-// A temporary file of the program: TempDir() + program_name + suffix.
-QString temp_file(const QString& program_name, const char* suffix);
+// A temporary file of the program: TempDir() + program_name + suffix; empty
+// when there is no temporary directory.
+QByteArray temp_file(const QByteArray& program_name, const char* suffix);
 
-// The running executable (/proc/self/exe resolved), whatever its name.
-QString own_executable();
+// Which file carries the package: what to open to read it, and the file's
+// own path as bytes, from which the program's name comes. Every start finds
+// its package through own_file().
+struct OwnFile {
+  QByteArray open_path;  // opened to read the package
+  QByteArray path;       // the file's path, bytes as the file system has them
 
-// File name without directory and without its last extension.
-QString program_name(const QString& exe_path);
+  // A file known by its path (tests, tools).
+  static OwnFile at(const QByteArray& file_path) { return {file_path, file_path}; }
+};
+
+// The running executable: /proc/self/exe itself (whatever became of its
+// name since), its path read from that link.
+OwnFile own_file();
+
+// The program's name: the file name without its directory, less a trailing
+// ".exe" (in any case) when something is left before it. Bytes as they are.
+QByteArray program_name(const QByteArray& file_path);
+
+// A name for display: UTF-8 when the bytes are valid UTF-8, otherwise
+// Windows-1252 (names from ZIP files made on Windows), as hotspot texts.
+QString display_name(const QByteArray& name);
 
 // Offsets of the parts inside the content, or npos where absent.
 struct Extents {
@@ -70,17 +93,18 @@ struct PackageResult {
   HotspotParse hotspots;               // valid when status == Ok
 };
 
-// Reads the package from `exe_path` and writes the temporary files into
-// `temp_dir` (ending in '/') under `base_name`. Stale files of the same names
-// are removed first. Stops at the first failing step; nothing is undone.
-PackageResult read_package(const QString& exe_path, const QString& temp_dir,
-                           const QString& base_name);
+// Reads the package from `file` and writes the temporary files into
+// `temp_dir` (ending in '/'; empty fails) under `base_name`. Stale files of
+// the same names are removed first. Stops at the first failing step;
+// nothing is undone.
+PackageResult read_package(const OwnFile& file, const QByteArray& temp_dir,
+                           const QByteArray& base_name);
 
 // Temporary file helpers.
 // Removes `path` if it exists (a symlink is removed, never followed).
 // Returns false only when something is there and cannot be removed.
-bool remove_stale(const QString& path);
+bool remove_stale(const QByteArray& path);
 // Creates `path` exclusively (0600, no symlink followed) and writes `data`.
-bool write_exclusive(const QString& path, std::string_view data);
+bool write_exclusive(const QByteArray& path, std::string_view data);
 
 }  // namespace payload

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Hostile packages: each viewer either shows its window or ends within five
-# seconds, never crashes, keeps its memory near what an allowed picture
+# Hostile packages: each viewer either shows its window (and ends with 0 when
+# it is closed) or fails its start (exit 1) within five seconds, never crashes, keeps its memory near what an allowed picture
 # needs, and leaves no temporary file behind once it has ended. Run under
 # xvfb-run (1920x1080); arguments: the two stubs.
 set -uo pipefail
@@ -43,8 +43,9 @@ for stub in "$wide" "$tall"; do
       wmctrl -c Zelvorin
     fi
     wait_exit $pid 5
+    expected=$([ $shown = yes ] && echo 0 || echo 1)
     check "$name: $( [ $shown = yes ] && echo shown || echo ended ), exit $status, peak ${peak} MB" \
-      test "$status" = 0 -a "$peak" -lt $limit_mb
+      test "$status" = "$expected" -a "$peak" -lt $limit_mb
     check "$name: no temporary files left" test -z "$(ls -A "$TMPDIR")"
     rm -f "$TMPDIR"/* 2>/dev/null
   done

@@ -64,7 +64,7 @@ check "main window never shown" bash -c '! xdotool search --onlyvisible --name "
 xdotool windowactivate --sync "$box" >/dev/null 2>&1
 xdotool key --clearmodifiers Return
 wait_exit $pid 5
-check "ends after OK ($status)" test "$status" = 0
+check "ends after OK, a failed start ($status)" test "$status" = 1
 
 echo "== package without the hotspot marker: ends quietly"
 { cat "$stub"; printf '{*pano*}'; cat "$work/pano.jpg"; printf 'K'; } >"$work/Kaputt"
@@ -78,7 +78,7 @@ for _ in $(seq 1 30); do
   sleep 0.1
 done
 wait_exit $pid 5
-check "ends by itself ($status)" test "$status" = 0
+check "ends by itself, a failed start ($status)" test "$status" = 1
 check "no window at all" test $seen = no
 check "nothing left behind" test -z "$(ls -A "$TMPDIR")"
 

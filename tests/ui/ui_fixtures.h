@@ -115,7 +115,7 @@ class ViewerFixture : public TempDirFixture {
 
   bool load_bytes(const std::string& b, int screen_width = 1920) {
     viewer::ViewerEnv env;
-    env.exe_path = write_file("Berg Tal", b);
+    env.own_file = payload::OwnFile::at(QFile::encodeName(write_file("Berg Tal", b)));
     env.screen_width = screen_width;
     env.error_box = [this](const QString& t, const QString& m) { error_boxes.emplace_back(t, m); };
     env.info_box = [this](const QString& t, const QString& m) { info_boxes.emplace_back(t, m); };

@@ -31,7 +31,7 @@ class Vertikal : public uitest::TempDirFixture {
 
   bool load(const Package& p) {
     form::ViewerEnv env;
-    env.exe_path = write_file("Turm", p.bytes());
+    env.own_file = payload::OwnFile::at(QFile::encodeName(write_file("Turm", p.bytes())));
     env.screen_width = 1920;
     env.screen_height = 1080;
     env.error_box = [this](const QString&, const QString&) { ++errors; };
@@ -193,7 +193,7 @@ TEST_F(Vertikal, HotspotMarkersAndPopup) {
 
 TEST_F(Vertikal, BareStubEndsWithTheMessage) {
   form::ViewerEnv env;
-  env.exe_path = write_file("Turm", "no package here");
+  env.own_file = payload::OwnFile::at(QFile::encodeName(write_file("Turm", "no package here")));
   env.screen_height = 1080;
   QString title;
   env.error_box = [&](const QString& t, const QString&) { title = t; };

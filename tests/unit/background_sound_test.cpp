@@ -27,7 +27,7 @@ class BackgroundSound : public ::testing::Test {
  protected:
   QTemporaryDir dir;
   QByteArray old_tmpdir = qgetenv("TMPDIR");
-  const QString name = QStringLiteral("Berg Tal");
+  const QByteArray name = "Berg Tal";
   std::unique_ptr<tk::Button> cmdPlay;
   tk::Timer tmrSound{0, true};
 
@@ -44,8 +44,8 @@ class BackgroundSound : public ::testing::Test {
   }
 
   QString tmp() const { return dir.path() + QStringLiteral("/tmp dir"); }
-  QString midi() const { return tmp() + u'/' + name + QLatin1String(payload::kMidiSuffix); }
-  QString mp3() const { return tmp() + u'/' + name + QLatin1String(payload::kOtherSoundSuffix); }
+  QString midi() const { return tmp() + u'/' + QString::fromUtf8(name) + QLatin1String(payload::kMidiSuffix); }
+  QString mp3() const { return tmp() + u'/' + QString::fromUtf8(name) + QLatin1String(payload::kOtherSoundSuffix); }
 
   // Plays the sound named for the program, as the window does after load.
   void play() { media::sound_play(cmdPlay.get(), tmrSound, name); }
@@ -120,7 +120,7 @@ TEST_F(BackgroundSound, PlaySoundTakesTheMidiBeforeTheMp3) {
 // found, and the open after it fails without a word.
 TEST_F(BackgroundSound, AnExistenceTestThatCannotBeMadeCountsAsFound) {
   tmrSound.setEnabled(false);
-  media::sound_play(cmdPlay.get(), tmrSound, QString(300, u'x'));
+  media::sound_play(cmdPlay.get(), tmrSound, QByteArray(300, 'x'));
   EXPECT_FALSE(cmdPlay->isHidden());
   EXPECT_TRUE(tmrSound.Enabled());
   EXPECT_EQ(mci_length(), 0);

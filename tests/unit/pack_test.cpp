@@ -86,8 +86,9 @@ class PackTest : public ::testing::Test {
 
   // Reads `file` back with the viewer's reader into a directory of its own.
   payload::PackageResult read_back(const std::string& file) {
-    payload::PackageResult r = payload::read_package(QString::fromStdString(file),
-                                                     readback_.path() + "/", "pkg");
+    payload::PackageResult r = payload::read_package(
+        payload::OwnFile::at(QByteArray::fromStdString(file)),
+        QFile::encodeName(readback_.path() + "/"), "pkg");
     return r;
   }
   std::string read_back_file(const char* suffix) const {

@@ -62,7 +62,11 @@ class PackageTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(QDir().mkpath(tmp())); }
   PackageResult read(const std::string& file) {
     write_file(exe(), file);
-    return payload::read_package(exe(), tmp(), "Alpen");
+    return read_from(exe());
+  }
+  PackageResult read_from(const QString& path) const {
+    return payload::read_package(payload::OwnFile::at(QFile::encodeName(path)),
+                                 QFile::encodeName(tmp()), "Alpen");
   }
   bool exists(const QString& p) const { return QFileInfo::exists(p); }
 };
@@ -156,7 +160,7 @@ TEST_F(PackageTest, FailuresEndAsTheReaderSays) {
     PackageResult r;
     if (c.file.empty()) {
       write_file(exe(), "");
-      r = payload::read_package(exe(), tmp(), "Alpen");
+      r = read_from(exe());
     } else {
       r = read(c.file);
     }
@@ -167,7 +171,7 @@ TEST_F(PackageTest, FailuresEndAsTheReaderSays) {
   // Without its own file nothing is created.
   QDir(tmp()).removeRecursively();
   QDir().mkpath(tmp());
-  auto r = payload::read_package(dir.path() + "/missing", tmp(), "missing");
+  auto r = read_from(dir.path() + "/missing");
   EXPECT_EQ(r.status, ReadStatus::Failed);
   EXPECT_TRUE(QDir(tmp()).isEmpty());
 }
@@ -203,10 +207,10 @@ TEST_F(PackageTest, StaleFilesAreReplacedAndSymlinksNeverFollowed) {
 
 TEST(Payload, WriteExclusiveRefusesAnExistingName) {
   QTemporaryDir dir;
-  const QString p = dir.path() + "/f";
+  const QByteArray p = QFile::encodeName(dir.path() + "/f");
   EXPECT_TRUE(payload::write_exclusive(p, "one"));
   EXPECT_FALSE(payload::write_exclusive(p, "two"));
-  EXPECT_EQ(read_file(p), "one");
+  EXPECT_EQ(read_file(QFile::decodeName(p)), "one");
   EXPECT_TRUE(payload::remove_stale(p));
   EXPECT_TRUE(payload::remove_stale(p));  // nothing there is fine
 }
@@ -215,19 +219,131 @@ TEST(Payload, MarkersAndNames) {
   EXPECT_EQ(payload::marker_pano(), kPano);
   EXPECT_EQ(payload::marker_hotspots(), kHot);
   EXPECT_EQ(payload::marker_sound(), kSound);
-  EXPECT_EQ(payload::program_name("/opt/pano/Alpen.exe"), "Alpen");
-  EXPECT_EQ(payload::program_name("/opt/pano/Alpen"), "Alpen");
-  EXPECT_EQ(payload::program_name("/opt/pano dir/Berg und Tal.bin"), "Berg und Tal");
-  EXPECT_TRUE(payload::TempDir().endsWith('/'));
-  EXPECT_EQ(QFileInfo(payload::own_executable()).fileName(), "unit_payload");
 }
 
-TEST(Payload, TempDirFollowsTmpdir) {
+
+// The program's name is the file's name as bytes, less a trailing ".exe";
+// it is shown decoded as package texts are.
+TEST(Payload, ProgramNameKeepsTheFileNamesBytes) {
+  const struct Case {
+    QByteArray path, name;
+    QString shown;
+  } cases[] = {
+      {"/opt/pano/Alpen.exe", "Alpen", "Alpen"},
+      {"/opt/pano/ALPEN.EXE", "ALPEN", "ALPEN"},
+      {"/opt/pano/Alpen", "Alpen", "Alpen"},
+      {"/opt/pano/.Alpen", ".Alpen", ".Alpen"},
+      {"/opt/pano dir/Rundblick 1.5", "Rundblick 1.5", "Rundblick 1.5"},
+      {"/opt/Berg und Tal.bin", "Berg und Tal.bin", "Berg und Tal.bin"},
+      {"/opt/Tal.exe.exe", "Tal.exe", "Tal.exe"},
+      {"/opt/.exe", ".exe", ".exe"},
+      {"/opt/Gipfel\xFC", "Gipfel\xFC", QStringLiteral("Gipfel\u00FC")},
+      {"/opt/Gipfel\xC3\xBC", "Gipfel\xC3\xBC", QStringLiteral("Gipfel\u00FC")},
+      {"/opt/\x80 Euro", "\x80 Euro", QStringLiteral("\u20AC Euro")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    EXPECT_EQ(payload::program_name(c.path), c.name);
+    EXPECT_EQ(payload::display_name(payload::program_name(c.path)), c.shown);
+  }
+}
+
+// The running program is read through /proc/self/exe itself; its name
+// comes from where that link points.
+TEST(Payload, OwnFileIsTheRunningProgram) {
+  const payload::OwnFile own = payload::own_file();
+  EXPECT_EQ(own.open_path, "/proc/self/exe");
+  EXPECT_EQ(payload::program_name(own.path), "unit_payload");
+  struct stat a {}, b {};
+  ASSERT_EQ(::stat(own.open_path.constData(), &a), 0);
+  ASSERT_EQ(::stat(own.path.constData(), &b), 0);
+  EXPECT_EQ(a.st_ino, b.st_ino);
+}
+
+// A name that is not UTF-8 is opened, and names its files, by its bytes.
+TEST_F(PackageTest, NameBytesThatAreNotTextNameTheFiles) {
+  const QByteArray exe = QFile::encodeName(dir.path()) + "/Gipfel\xFC";
+  const std::string file = kPano + "PIC" + kHot + kSound + "MThd" + "K";
+  {
+    std::ofstream out(exe.toStdString(), std::ios::binary);
+    out << file;
+  }
+  const QByteArray tmp_dir = QFile::encodeName(tmp());
+  auto r = payload::read_package(payload::OwnFile::at(exe), tmp_dir, payload::program_name(exe));
+  ASSERT_EQ(r.status, ReadStatus::Ok);
+  std::ifstream pic((tmp_dir + "Gipfel\xFC_pic_pano.tmp").toStdString(), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(pic), {}), "PIC");
+  struct stat st {};
+  EXPECT_EQ(::stat((tmp_dir + "Gipfel\xFC_pano-sound.mid").constData(), &st), 0);
+  // Without a temporary directory nothing is read or written.
+  EXPECT_EQ(payload::read_package(payload::OwnFile::at(exe), {}, "Gipfel").status,
+            ReadStatus::Failed);
+}
+
+// TMPDIR when set; otherwise a directory only the user can reach:
+// XDG_RUNTIME_DIR, or <root>/tormelin-<uid> made for it; nothing when that
+// is a link or someone else's.
+TEST(Payload, TempDirIsTheUsersOwn) {
   QTemporaryDir dir;
-  const QByteArray old = qgetenv("TMPDIR");
-  qputenv("TMPDIR", dir.path().toLocal8Bit());
-  EXPECT_EQ(payload::TempDir(), dir.path() + "/");
-  qputenv("TMPDIR", old);
+  const QByteArray base = QFile::encodeName(dir.path());
+  const QByteArray root = base + "/shared", runtime = base + "/run";
+  const QByteArray own = root + "/tormelin-" + QByteArray::number(::geteuid());
+  const QByteArray old_tmpdir = qgetenv("TMPDIR"), old_runtime = qgetenv("XDG_RUNTIME_DIR");
+  ASSERT_EQ(::mkdir(root.constData(), 0777), 0);
+  ASSERT_EQ(::chmod(root.constData(), 01777), 0);  // as /tmp: everyone's, sticky
+  ASSERT_EQ(::mkdir(runtime.constData(), 0700), 0);
+  auto mode = [](const QByteArray& p) {
+    struct stat st {};
+    return ::lstat(p.constData(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+  };
+  const bool root_user = ::geteuid() == 0;
+  const struct Case {
+    const char* what;
+    QByteArray tmpdir, runtime;
+    std::function<void()> prepare;
+    QByteArray expected;
+  } cases[] = {
+      {"TMPDIR wins", base + "/t", runtime, {}, base + "/t/"},
+      {"TMPDIR with its slash", base + "/t/", {}, {}, base + "/t/"},
+      {"the runtime directory", {}, runtime, {}, runtime + "/"},
+      {"a runtime directory others can read is passed over", {}, runtime,
+       [&] { ::chmod(runtime.constData(), 0750); }, own + "/"},
+      {"a relative runtime directory is passed over", {}, "run", {}, own + "/"},
+      {"no runtime directory: made 0700", {}, {}, {}, own + "/"},
+      {"one of our own that lets others in is closed first", {}, {},
+       [&] { ::chmod(own.constData(), 0777); }, own + "/"},
+      {"a link is refused", {}, {},
+       [&] { ::rmdir(own.constData()); ::symlink(runtime.constData(), own.constData()); }, {}},
+      {"a file is refused", {}, {},
+       [&] { ::unlink(own.constData()); ::close(::open(own.constData(), O_CREAT | O_WRONLY, 0600)); },
+       {}},
+      {"someone else's directory is refused", {}, {},
+       [&] {
+         ::unlink(own.constData());
+         ::mkdir(own.constData(), 0700);
+         if (root_user) {
+           ASSERT_EQ(::chown(own.constData(), 65534, 65534), 0);
+         }
+       },
+       root_user ? QByteArray() : own + "/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.prepare)
+      c.prepare();
+    for (const auto& [name, value] : {std::pair{"TMPDIR", c.tmpdir}, {"XDG_RUNTIME_DIR", c.runtime}}) {
+      if (value.isNull())
+        qunsetenv(name);
+      else
+        qputenv(name, value);
+    }
+    EXPECT_EQ(payload::TempDir(root), c.expected);
+    if (c.expected == own + "/") {
+      EXPECT_EQ(mode(own), 0700);
+    }
+  }
+  qputenv("TMPDIR", old_tmpdir);
+  qputenv("XDG_RUNTIME_DIR", old_runtime);
 }
 
 TEST(Payload, FindMarkersFirstOccurrences) {
@@ -251,7 +367,7 @@ TEST_F(PackageTest, PackageBeyondTwoGigabytes) {
     ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), start), static_cast<ssize_t>(tail.size()));
     ::close(fd);
   }
-  auto r = payload::read_package(exe(), tmp(), "Alpen");
+  auto r = read_from(exe());
   ASSERT_EQ(r.status, ReadStatus::Ok);
   EXPECT_EQ(read_file(pic()), "BIG");
   EXPECT_EQ(read_file(mp3()), "snd");
