@@ -72,6 +72,14 @@ for case in "Breit Klang TERM" "Breit Klang INT" "Breit Klang HUP" \
   ended "$name, SIG$sig"
 done
 
+echo "== a signal while a message box is open over the window"
+launch "$work/Breit Klang"
+click_toolbar 676  # ?
+box=$(timeout 5 xdotool search --sync --onlyvisible --name '^Breit Klang$' 2>/dev/null | head -1)
+check "about box open" test -n "$box"
+kill -s TERM "$pid"
+ended "about box, SIGTERM"
+
 echo "== exit status of a failed start"
 { cat "$wide"; printf '{*pano*}'; cat "$work/wide.jpg"; printf 'K'; } >"$work/Kaputt"
 chmod +x "$work/Kaputt"
