@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 namespace payload {
@@ -89,7 +88,7 @@ std::string marker_sound() { return narrow(kSound16); }
 namespace {
 
 // A directory only this user can reach: owned by the user, no access for
-// group or others, writable and searchable.
+// group or others.
 bool private_dir(const struct stat& st) {
   return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
@@ -179,16 +178,15 @@ Extents find_markers(std::string_view content) {
 }
 
 bool remove_stale(const QByteArray& path) {
-  const QByteArray& native = path;
   struct stat st {};
-  if (::lstat(native.constData(), &st) != 0)
+  if (::lstat(path.constData(), &st) != 0)
     return errno == ENOENT;
   if (S_ISDIR(st.st_mode))
     return false;
   // Reset a read-only file to normal first; a symlink is never followed.
   if (S_ISREG(st.st_mode))
-    ::chmod(native.constData(), S_IRUSR | S_IWUSR);
-  return ::unlink(native.constData()) == 0 || errno == ENOENT;
+    ::chmod(path.constData(), S_IRUSR | S_IWUSR);
+  return ::unlink(path.constData()) == 0 || errno == ENOENT;
 }
 
 bool write_exclusive(const QByteArray& path, std::string_view data) {

@@ -80,6 +80,16 @@ check "about box open" test -n "$box"
 kill -s TERM "$pid"
 ended "about box, SIGTERM"
 
+echo "== a signal the program was started with ignored stays ignored (nohup)"
+(trap '' HUP && exec "$work/Turm still") 2>/dev/null &
+pid=$!
+wid=$(timeout 15 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -1)
+kill -s HUP "$pid"
+sleep 0.5
+check "still running after SIGHUP" kill -0 "$pid"
+wmctrl -i -c "$wid"
+ended "nohup, then closed"
+
 echo "== exit status of a failed start"
 { cat "$wide"; printf '{*pano*}'; cat "$work/wide.jpg"; printf 'K'; } >"$work/Kaputt"
 chmod +x "$work/Kaputt"

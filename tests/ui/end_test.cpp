@@ -35,6 +35,18 @@ class End : public uitest::TempDirFixture {
 
   QByteArray package_path;
 
+  void SetUp() override {
+    TempDirFixture::SetUp();
+    // A signal inherited as ignored stays ignored; a test runner started
+    // in the background passes SIGINT on that way.
+    static const bool defaults = [] {
+      std::signal(SIGINT, SIG_DFL);
+      std::signal(SIGHUP, SIG_DFL);
+      return true;
+    }();
+    (void)defaults;
+  }
+
   void TearDown() override {
     window.reset();
     // A name that is not text is beyond QTemporaryDir's clean-up.
