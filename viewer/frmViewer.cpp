@@ -16,7 +16,19 @@ using form::kRed;
 
 const QString kAbout = QStringLiteral(
     "Tormelin - Panorama-Betrachter: ziehen Sie das Bild mit der Maus, Tempo und Größe "
-    "stellen Sie mit den Schiebereglern ein.");
+    "stellen Sie mit den Schiebereglern ein.\n\n"
+    "Tasten:\n"
+    "Leertaste\tBildlauf starten / stoppen\n"
+    "\u2190 \u2192\tBildlauf links / rechts\n"
+    "A\talternierender / kontinuierlicher Bildlauf\n"
+    "+ \u2212\tGröße (auch Mausrad über dem Bild)\n"
+    "0\tGröße 100 %\n"
+    "[ ]\tTempo langsamer / schneller\n"
+    "H\tHotspots anzeigen\n"
+    "M\tSound Start/Stop\n"
+    "F11, Esc\tVollbild an / aus\n"
+    "Strg+Q\tbeenden\n"
+    "F1\tdiese Hilfe");
 
 // Design sizes in twips.
 constexpr int kToolbarHeight = 615;
@@ -86,6 +98,13 @@ frmViewer::~frmViewer() = default;
 
 void frmViewer::connect_handlers() {
   connect_shared_handlers();
+  bind_keys(slider1, {
+                         {Qt::Key_Left, false, [this] { form::press(Option1[0]); }},
+                         {Qt::Key_Right, false, [this] { form::press(Option1[1]); }},
+                         {Qt::Key_A, false, [this] { form::press(Command6); }},
+                         {Qt::Key_F11, false, [this] { full_screen(!isFullScreen()); }},
+                         {Qt::Key_Escape, false, [this] { full_screen(false); }},
+                     });
   Timer1.onTimer = [this] { Timer1_Timer(); };
   Command1->onClick = [this] { Command1_Click(); };
   Command2->onClick = [this] { Command2_Click(); };
@@ -293,6 +312,13 @@ void frmViewer::Form_Resize() {
   pic2Rechts->setTop(pic1Links->Top());
   Frame1->setLeft((inner_w - Frame1->Width()) / 2);
   Command6->setEnabled(inner_w + 20.0f < pic1Links->Width());
+}
+
+void frmViewer::full_screen(bool on) {
+  // Leaving it returns to the state before (maximised, as a rule); the
+  // Resize handler lays the window out either way, the movement goes on.
+  if (on != isFullScreen())
+    setWindowState(windowState() ^ Qt::WindowFullScreen);
 }
 
 // ---- automatic movement ----------------------------------------------------

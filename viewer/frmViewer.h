@@ -51,6 +51,8 @@ class frmViewer : public form::PanoramaForm {
   bool pano_show();  // false when it closed the window
   void refresh2() override;
   void Form_Resize();
+  // Full screen on or off: no frame, the tool bar along the bottom.
+  void full_screen(bool on);
 
   // Automatic movement.
   void Timer1_Timer();

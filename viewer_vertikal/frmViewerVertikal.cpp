@@ -9,7 +9,16 @@ namespace {
 
 const QString kAbout = QStringLiteral(
     "Tormelin-vertikal - Panorama-Betrachter für hohe Panoramen: ziehen Sie das Bild mit der "
-    "Maus, Tempo und Größe stellen Sie im Seitenmenü ein.");
+    "Maus, Tempo und Größe stellen Sie im Seitenmenü ein.\n\n"
+    "Tasten:\n"
+    "Leertaste\tBildlauf starten / stoppen\n"
+    "+ \u2212\tGröße (auch Mausrad über dem Bild)\n"
+    "0\tGröße 100 %\n"
+    "[ ]\tTempo langsamer / schneller\n"
+    "H\tHotspots anzeigen\n"
+    "M\tSound Start/Stop\n"
+    "Strg+Q\tbeenden\n"
+    "F1\tdiese Hilfe");
 
 // Design sizes in twips.
 constexpr int kStripWidth = 600;   // the side strip on the right
@@ -122,6 +131,7 @@ void frmViewerVertikal::build_hotspots() {
 
 void frmViewerVertikal::connect_handlers() {
   connect_shared_handlers();
+  bind_keys(slider1, {});  // the window is full screen already
   tmrMenue.onTimer = [this] { tmrMenue_Timer(); };
   Picture4->onMouseMove = [this](const tk::MouseArgs&) { Picture4_MouseMove(); };
   lblShow->onMouseMove = [](const tk::MouseArgs&) {};  // the glyph keeps its moves

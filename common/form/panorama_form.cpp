@@ -29,6 +29,7 @@ PanoramaForm::PanoramaForm(ViewerEnv env, QString about)
   Picture5 = new tk::PictureBox(this);
   Picture5->setAutoSize(true);
   Picture5->hide();
+  keys_ = new KeyDispatch(this);
 }
 
 PanoramaForm::~PanoramaForm() = default;
@@ -54,6 +55,34 @@ void PanoramaForm::connect_shared_handlers() {
     };
   txtHot->onDblClick = [this] { txtHot_DblClick(); };
 }
+
+void PanoramaForm::bind_keys(tk::ScrollBar* speed, std::vector<KeyBinding> own) {
+  using A = QAbstractSlider::SliderAction;
+  const auto size_step = [this](A a) { return [this, a] { step(slider2, a); }; };
+  const auto speed_step = [speed](A a) { return [speed, a] { step(speed, a); }; };
+  std::vector<KeyBinding> keys = {
+      {Qt::Key_Space, false, [this] { start_stop(); }},
+      {Qt::Key_Plus, false, size_step(A::SliderPageStepAdd), true},
+      {Qt::Key_Minus, false, size_step(A::SliderPageStepSub), true},
+      {Qt::Key_0, false, [this] {
+         if (usable(slider2))
+           slider2->setValue(100);  // refused outside the range
+       }},
+      {Qt::Key_BracketLeft, false, speed_step(A::SliderSingleStepSub), true},
+      {Qt::Key_BracketRight, false, speed_step(A::SliderSingleStepAdd), true},
+      {Qt::Key_H, false, [this] { press(h_button()); }},
+      {Qt::Key_M, false, [this] { press(cmdPlay); }},
+      {Qt::Key_F1, false, [this] { press(Command4); }},
+      {Qt::Key_Q, true, [this] { close(); }, false, true},
+      {Qt::Key_W, true, [this] { close(); }, false, true},
+  };
+  keys.insert(keys.end(), own.begin(), own.end());
+  keys_->setKeys(std::move(keys));
+  // Over a bar the wheel goes its way; over the picture, up makes it larger.
+  keys_->setWheel({{speed, speed, false}, {slider2, slider2, false}, {picHintergrund, slider2, true}});
+}
+
+void PanoramaForm::start_stop() { press(Timer1.Enabled() ? Command2 : Command1); }
 
 QByteArray PanoramaForm::temp_path(const char* suffix) const {
   return payload::temp_file(program_name_, suffix);

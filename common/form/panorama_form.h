@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "form_support.h"
+#include "key_dispatch.h"
 #include "toolkit.h"
 
 namespace form {
@@ -88,6 +89,9 @@ class PanoramaForm : public QWidget {
   tk::PictureBox* new_copy();
   // Connects the handlers above to their controls, once all are built.
   void connect_shared_handlers();
+  // The keys and the wheel: those of both windows (the speed bar is the
+  // window's own) and the window's `own` keys.
+  void bind_keys(tk::ScrollBar* speed, std::vector<KeyBinding> own);
 
   bool pic_read();  // the package into the temporary files and `package`
   // The timer stopped, then the picture file written by pic_read into every
@@ -111,9 +115,12 @@ class PanoramaForm : public QWidget {
   QString display_name_;
 
  private:
+  void start_stop();  // the start button, or the stop button while moving
+
   QString about_;
   bool unloaded_ = false;
   bool start_failed_ = false;
+  KeyDispatch* keys_;
 };
 
 }  // namespace form
