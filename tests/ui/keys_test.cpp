@@ -167,6 +167,27 @@ TEST_F(WideKeys, DisabledButtonTakesNoKey) {
   EXPECT_EQ(form->Command6->Caption(), "A");
 }
 
+TEST_F(WideKeys, KeyArrivingDuringASizeChangeIsDropped) {
+  Package p;
+  p.picture = image_bytes(2400, 300);
+  ASSERT_TRUE(load(p));
+  viewer::frmViewer* f = form.get();
+  QTest::keyClick(f, Qt::Key_Plus);  // the first change: the label only
+  ASSERT_EQ(f->slider2->Value(), 105);
+  // A repeat that comes while the change lets events through would start a
+  // second change inside it; a closing key still gets through.
+  QCoreApplication::postEvent(f, new QKeyEvent(QEvent::KeyPress, Qt::Key_Plus, Qt::NoModifier,
+                                               QStringLiteral("+"), true));
+  QTest::keyClick(f, Qt::Key_Plus);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f->slider2->Value(), 110);
+  EXPECT_FLOAT_EQ(f->pic1Links->Width(), 2640.0f);
+
+  QCoreApplication::postEvent(f, new QKeyEvent(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier));
+  QTest::keyClick(f, Qt::Key_Minus);
+  EXPECT_FALSE(f->isVisible());
+}
+
 namespace {
 
 class TallKeys : public uitest::TempDirFixture {
