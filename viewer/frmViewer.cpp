@@ -24,10 +24,10 @@ const QString kAbout = QStringLiteral(
     "+ \u2212\tGröße (auch Mausrad über dem Bild)\n"
     "0\tGröße 100 %\n"
     "[ ]\tTempo langsamer / schneller\n"
-    "H\tHotspots anzeigen\n"
+    "H\tHotspots anzeigen / verbergen\n"
     "M\tSound Start/Stop\n"
-    "F11, Esc\tVollbild an / aus\n"
-    "Strg+Q\tbeenden\n"
+    "F11\tVollbild an / aus (Esc: aus)\n"
+    "Strg+Q\tbeenden (auch Strg+W)\n"
     "F1\tdiese Hilfe");
 
 // Design sizes in twips.
@@ -99,12 +99,12 @@ frmViewer::~frmViewer() = default;
 void frmViewer::connect_handlers() {
   connect_shared_handlers();
   bind_keys(slider1, {
-                         {Qt::Key_Left, false, [this] { form::press(Option1[0]); }},
-                         {Qt::Key_Right, false, [this] { form::press(Option1[1]); }},
-                         {Qt::Key_A, false, [this] { form::press(Command6); }},
-                         {Qt::Key_F11, false, [this] { full_screen(!isFullScreen()); }},
-                         {Qt::Key_Escape, false, [this] { full_screen(false); }},
-                     });
+      {Qt::Key_Left, false, [this] { form::press(Option1[0]); }},
+      {Qt::Key_Right, false, [this] { form::press(Option1[1]); }},
+      {Qt::Key_A, false, [this] { form::press(Command6); }},
+      {Qt::Key_F11, false, [this] { full_screen(!isFullScreen()); }},
+      {Qt::Key_Escape, false, [this] { full_screen(false); }},
+  });
   Timer1.onTimer = [this] { Timer1_Timer(); };
   Command1->onClick = [this] { Command1_Click(); };
   Command2->onClick = [this] { Command2_Click(); };

@@ -15,9 +15,9 @@ const QString kAbout = QStringLiteral(
     "+ \u2212\tGröße (auch Mausrad über dem Bild)\n"
     "0\tGröße 100 %\n"
     "[ ]\tTempo langsamer / schneller\n"
-    "H\tHotspots anzeigen\n"
+    "H\tHotspots anzeigen / verbergen\n"
     "M\tSound Start/Stop\n"
-    "Strg+Q\tbeenden\n"
+    "Strg+Q\tbeenden (auch Strg+W)\n"
     "F1\tdiese Hilfe");
 
 // Design sizes in twips.

@@ -79,7 +79,8 @@ void PanoramaForm::bind_keys(tk::ScrollBar* speed, std::vector<KeyBinding> own) 
   keys.insert(keys.end(), own.begin(), own.end());
   keys_->setKeys(std::move(keys));
   // Over a bar the wheel goes its way; over the picture, up makes it larger.
-  keys_->setWheel({{speed, speed, false}, {slider2, slider2, false}, {picHintergrund, slider2, true}});
+  keys_->setWheel(
+      {{speed, speed, false}, {slider2, slider2, false}, {picHintergrund, slider2, true}});
 }
 
 void PanoramaForm::start_stop() { press(Timer1.Enabled() ? Command2 : Command1); }
@@ -140,7 +141,13 @@ void PanoramaForm::Form_Unload() {
   end_sound_and_files(tmrSound, program_name_);
 }
 
-void PanoramaForm::Command4_Click() { env_.info_box(display_name_, about_); }
+void PanoramaForm::Command4_Click() {
+  env_.info_box(display_name_, about_);
+  // Window managers need not give the keyboard back to a borderless window
+  // once the box is gone.
+  if (isVisible())
+    activateWindow();
+}
 
 // ---- background sound -------------------------------------------------------------
 

@@ -85,6 +85,11 @@ sleep 0.5
 shot f
 dy=$("$probe" "$work/e.png" "$work/f.png" 700 1200 200 y)
 check "Space stops ($dy px)" test "$dy" -eq 0
+key F1
+box=$(timeout 5 xdotool search --sync --onlyvisible --name '^Turm$' | head -1)
+check "F1 shows the about box" test -n "$box"
+key Return
+# The keys work again once the box is gone.
 key ctrl+w
 wait_exit "$pid" 5
 check "Ctrl+W ends it ($status)" test "$status" = 0
