@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "frmViewerVertikal.h"
+#include "payload.h"
 #include "ui_fixtures.h"
 
 using uitest::image_bytes;
@@ -208,7 +209,7 @@ TEST_F(TallKeys, KeyTable) {
   Package p;
   p.picture = image_bytes(800, 530);
   form::ViewerEnv env;
-  env.exe_path = write_file("Turm", p.bytes());
+  env.own_file = payload::OwnFile::at(QFile::encodeName(write_file("Turm", p.bytes())));
   env.screen_width = 1920;
   env.screen_height = 1080;
   env.error_box = [this](const QString&, const QString&) { ++boxes; };
