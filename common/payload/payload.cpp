@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace payload {
@@ -131,6 +133,26 @@ QByteArray TempDir(const QByteArray& shared_root) {
   return own_shared_dir(shared_root);
 }
 
+int carrier_fd() {
+  const char* v = std::getenv("TORMELIN_CARRIER_FD");
+  if (!v || *v < '0' || *v > '9')
+    return -1;
+  char* end = nullptr;
+  errno = 0;
+  const long fd = std::strtol(v, &end, 10);
+  if (errno != 0 || *end != '\0' || fd < 0 || fd > INT_MAX)
+    return -1;
+  struct stat st {};
+  if (::fstat(static_cast<int>(fd), &st) != 0 || !S_ISREG(st.st_mode))
+    return -1;
+  return static_cast<int>(fd);
+}
+
+std::string own_file_link() {
+  const int fd = carrier_fd();
+  return fd >= 0 ? "/proc/self/fd/" + std::to_string(fd) : std::string("/proc/self/exe");
+}
+
 QByteArray temp_file(const QByteArray& program_name, const char* suffix) {
   const QByteArray dir = TempDir();
   if (dir.isEmpty())
@@ -140,7 +162,7 @@ QByteArray temp_file(const QByteArray& program_name, const char* suffix) {
 
 OwnFile own_file() {
   OwnFile f;
-  f.open_path = "/proc/self/exe";
+  f.open_path = QByteArray::fromStdString(own_file_link());
   QByteArray buf(256, '\0');
   for (;;) {
     const ssize_t n = ::readlink(f.open_path.constData(), buf.data(), static_cast<size_t>(buf.size()));

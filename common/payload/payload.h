@@ -53,8 +53,18 @@ struct OwnFile {
   static OwnFile at(const QByteArray& file_path) { return {file_path, file_path}; }
 };
 
-// The running executable: /proc/self/exe itself (whatever became of its
-// name since), its path read from that link.
+// The file that carries the package when the portable launcher started this
+// program: the descriptor named by TORMELIN_CARRIER_FD, when it is an open
+// regular file; -1 otherwise (the program carries its own package).
+int carrier_fd();
+
+// The link through which the carrying file is opened and its path read:
+// /proc/self/fd/<carrier_fd()> for a viewer the launcher started, else
+// /proc/self/exe.
+std::string own_file_link();
+
+// The file carrying the package: own_file_link() itself (whatever became of
+// the file's name since), its path read from that link.
 OwnFile own_file();
 
 // The program's name: the file name without its directory, less a trailing

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -283,6 +284,46 @@ TEST_F(PackageTest, NameBytesThatAreNotTextNameTheFiles) {
 // TMPDIR when set; otherwise a directory only the user can reach:
 // XDG_RUNTIME_DIR, or <root>/tormelin-<uid> made for it; nothing when that
 // is a link or someone else's.
+// A viewer started by the portable launcher reads the launcher's file, named
+// by a descriptor; anything else in the variable leaves the own file.
+TEST(Payload, CarrierDescriptorNamesTheFile) {
+  QTemporaryDir dir;
+  const QByteArray folder_path = QFile::encodeName(QFileInfo(dir.path()).canonicalFilePath());
+  const QByteArray carrier = folder_path + "/Alpen";
+  {
+    std::ofstream out(carrier.toStdString(), std::ios::binary);
+    out << "show";
+  }
+  const int file = ::open(carrier.constData(), O_RDONLY);
+  const int folder = ::open(folder_path.constData(), O_RDONLY | O_DIRECTORY);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  ASSERT_GE(file, 0);
+  ASSERT_GE(folder, 0);
+
+  qputenv("TORMELIN_CARRIER_FD", QByteArray::number(file));
+  EXPECT_EQ(payload::carrier_fd(), file);
+  payload::OwnFile own = payload::own_file();
+  EXPECT_EQ(own.open_path, "/proc/self/fd/" + QByteArray::number(file));
+  EXPECT_EQ(own.path, carrier);
+  EXPECT_EQ(payload::program_name(own.path), "Alpen");
+
+  for (const QByteArray& bad :
+       {QByteArray(""), QByteArray("x"), QByteArray::number(file) + "x", QByteArray("-1"),
+        QByteArray(" 3"), QByteArray("99999999999999999999"), QByteArray::number(folder),
+        QByteArray::number(pipe_fds[0]), QByteArray("1000000")}) {
+    SCOPED_TRACE(bad.toStdString());
+    qputenv("TORMELIN_CARRIER_FD", bad);
+    EXPECT_EQ(payload::carrier_fd(), -1);
+    own = payload::own_file();
+    EXPECT_EQ(own.open_path, "/proc/self/exe");
+    EXPECT_EQ(payload::program_name(own.path), "unit_payload");
+  }
+  qunsetenv("TORMELIN_CARRIER_FD");
+  for (int fd : {file, folder, pipe_fds[0], pipe_fds[1]})
+    ::close(fd);
+}
+
 TEST(Payload, TempDirIsTheUsersOwn) {
   QTemporaryDir dir;
   const QByteArray base = QFile::encodeName(dir.path());

@@ -1,0 +1,599 @@
+// The portable stub: a small static program that carries a viewer and the
+// libraries it needs (its runtime) compressed in its own file, places them in
+// a per-user cache on first start, checks them on every start and runs the
+// viewer from there, handing it the file that carries the show's package.
+//
+// The runtime lives in the ELF section ".tormelin_runtime" (see bundle.py
+// for its layout), read from the file through a descriptor, never from
+// memory, so that a cut-off file is noticed rather than faulted on.
+//
+// Where the runtime goes, in this order: $XDG_CACHE_HOME/tormelin (or
+// ~/.cache/tormelin), else the user's temporary directory ($TMPDIR, else
+// $XDG_RUNTIME_DIR, else /tmp/tormelin-<uid>) under tormelin-runtime-<uid>.
+// Such a folder is used only when it is a real directory (not a link) owned
+// by the user with mode 0700 on a file system that may run programs. Inside
+// it, <id>/ is one runtime; it is written under a temporary name and renamed
+// when complete, so that starts at the same time each see either nothing or
+// a whole runtime.
+//
+// What the viewer gets: TORMELIN_CARRIER_FD, an open read-only descriptor of
+// this program's own file (with the package), LD_LIBRARY_PATH and
+// QT_PLUGIN_PATH into the runtime, QT_QPA_PLATFORM=xcb (the one platform
+// carried), and this program's arguments unchanged.
+#include <dirent.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/types.h>
+#include <unistd.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "runtime_blob.h"
+
+extern char** environ;
+
+namespace {
+
+#ifndef TORMELIN_VIEWER
+#error "TORMELIN_VIEWER names the viewer program inside the runtime"
+#endif
+constexpr const char* kViewer = "bin/" TORMELIN_VIEWER;
+constexpr const char* kStampName = "stamp";
+constexpr size_t kMaxStampBytes = 1 << 20;
+constexpr time_t kStaleSeconds = 600;  // a half-made runtime older than this is left over
+
+const char* g_name = "Tormelin";  // for messages: the file's own name
+
+[[noreturn]] void fail(const char* text, const char* detail = nullptr) {
+  if (detail)
+    dprintf(2, "%s: %s (%s)\n", g_name, text, detail);
+  else
+    dprintf(2, "%s: %s\n", g_name, text);
+  _exit(1);
+}
+
+[[noreturn]] void damaged(const char* detail) {
+  fail("Die Datei ist beschädigt oder unvollständig und kann nicht gestartet werden.", detail);
+}
+
+// A fault while reading our own mapped image (a file cut off inside the
+// program part) ends with the same message instead of a crash.
+void on_fault(int) {
+  static const char msg[] = ": Die Datei ist beschädigt oder unvollständig.\n";
+  const size_t n = std::strlen(g_name);
+  ssize_t ignored = ::write(2, g_name, n);
+  ignored = ::write(2, msg, sizeof msg - 1);
+  (void)ignored;
+  _exit(1);
+}
+
+bool read_at(int fd, void* buf, size_t n, std::uint64_t off) {
+  auto* p = static_cast<char*>(buf);
+  while (n > 0) {
+    const ssize_t r = ::pread(fd, p, n, static_cast<off_t>(off));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+    off += static_cast<std::uint64_t>(r);
+  }
+  return true;
+}
+
+bool write_all(int fd, const void* buf, size_t n) {
+  const auto* p = static_cast<const char*>(buf);
+  while (n > 0) {
+    const ssize_t r = ::write(fd, p, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+// ---- the runtime section of our own file ----
+
+struct Section {
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+};
+
+bool fits(std::uint64_t off, std::uint64_t len, std::uint64_t file_size) {
+  return off <= file_size && len <= file_size - off;
+}
+
+Section find_section(int fd, std::uint64_t file_size) {
+  Elf64_Ehdr eh{};
+  if (!read_at(fd, &eh, sizeof eh, 0) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 ||
+      eh.e_ident[EI_CLASS] != ELFCLASS64 || eh.e_shentsize != sizeof(Elf64_Shdr) ||
+      eh.e_shnum == 0 || eh.e_shnum > 4096 || eh.e_shstrndx >= eh.e_shnum)
+    damaged("Programmkopf");
+  if (!fits(eh.e_shoff, std::uint64_t{eh.e_shnum} * sizeof(Elf64_Shdr), file_size))
+    damaged("Abschnittstabelle fehlt");
+  std::vector<Elf64_Shdr> sh(eh.e_shnum);
+  if (!read_at(fd, sh.data(), sh.size() * sizeof(Elf64_Shdr), eh.e_shoff))
+    damaged("Abschnittstabelle");
+  const Elf64_Shdr& names = sh[eh.e_shstrndx];
+  if (names.sh_size > (1 << 20) || !fits(names.sh_offset, names.sh_size, file_size))
+    damaged("Abschnittsnamen");
+  std::string strtab(names.sh_size, '\0');
+  if (!read_at(fd, strtab.data(), strtab.size(), names.sh_offset)) damaged("Abschnittsnamen");
+  for (const Elf64_Shdr& s : sh) {
+    if (s.sh_name >= strtab.size()) continue;
+    if (std::strcmp(strtab.c_str() + s.sh_name, runtime_blob::kSectionName) != 0) continue;
+    if (!fits(s.sh_offset, s.sh_size, file_size)) damaged("Laufzeit abgeschnitten");
+    return {s.sh_offset, s.sh_size};
+  }
+  damaged("Laufzeit fehlt");
+}
+
+struct Blob {
+  std::uint64_t frame_offset = 0;
+  std::uint64_t frame_size = 0;
+  std::uint64_t archive_size = 0;
+  std::string id;  // 32 hex digits
+};
+
+Blob read_blob(int fd, std::uint64_t file_size) {
+  const Section s = find_section(fd, file_size);
+  runtime_blob::Header h{};
+  if (s.size < sizeof h || !read_at(fd, &h, sizeof h, s.offset)) damaged("Laufzeitkopf");
+  if (std::memcmp(h.magic, runtime_blob::kMagic, sizeof h.magic) != 0)
+    damaged("Laufzeitkennung");
+  if (h.frame_size != s.size - sizeof h) damaged("Laufzeitlänge");
+  Blob b;
+  b.frame_offset = s.offset + sizeof h;
+  b.frame_size = h.frame_size;
+  b.archive_size = h.archive_size;
+  static const char hex[] = "0123456789abcdef";
+  for (int i = 0; i < 16; ++i) {
+    b.id += hex[h.id[i] >> 4];
+    b.id += hex[h.id[i] & 15];
+  }
+  return b;
+}
+
+// ---- folders ----
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+bool absolute(const std::string& p) { return !p.empty() && p[0] == '/'; }
+
+// Makes every missing folder of `path` with mode 0700.
+void make_parents(const std::string& path) {
+  for (size_t i = 1; i < path.size(); ++i)
+    if (path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0700);
+}
+
+// Opens `path` as a folder of the user's own: a real directory, owned by the
+// user, mode 0700, on a file system that may run programs. -1 otherwise.
+int own_folder(const std::string& path, bool create) {
+  if (!absolute(path) || path.find(':') != std::string::npos) return -1;
+  if (create) {
+    make_parents(path);
+    ::mkdir(path.c_str(), 0700);
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  struct statvfs vfs {};
+  if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+      (st.st_mode & 07777) != 0700 || ::fstatvfs(fd, &vfs) != 0 || (vfs.f_flag & ST_NOEXEC)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The user's own temporary directory: $TMPDIR, else $XDG_RUNTIME_DIR when it
+// is the user's own, else /tmp/tormelin-<uid>.
+std::string user_temp_dir() {
+  const std::string tmpdir = env("TMPDIR");
+  if (absolute(tmpdir)) return tmpdir;
+  const std::string run = env("XDG_RUNTIME_DIR");
+  if (absolute(run)) {
+    const int fd = own_folder(run, false);
+    if (fd >= 0) {
+      ::close(fd);
+      return run;
+    }
+  }
+  const std::string mine = "/tmp/tormelin-" + std::to_string(::getuid());
+  const int fd = own_folder(mine, true);
+  if (fd < 0) return "";
+  ::close(fd);
+  return mine;
+}
+
+std::vector<std::string> candidate_roots() {
+  std::vector<std::string> roots;
+  const std::string xdg = env("XDG_CACHE_HOME"), home = env("HOME");
+  if (absolute(xdg))
+    roots.push_back(xdg + "/tormelin");
+  else if (absolute(home))
+    roots.push_back(home + "/.cache/tormelin");
+  const std::string tmp = user_temp_dir();
+  if (!tmp.empty()) roots.push_back(tmp + "/tormelin-runtime-" + std::to_string(::getuid()));
+  return roots;
+}
+
+// Removes the folder `name` in `dirfd` with everything in it; links are
+// removed, never followed.
+void remove_tree(int dirfd, const char* name) {
+  const int fd = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    if (DIR* d = ::fdopendir(fd)) {
+      std::vector<std::string> entries;
+      while (dirent* e = ::readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+          entries.emplace_back(e->d_name);
+      for (const std::string& e : entries)
+        if (::unlinkat(::dirfd(d), e.c_str(), 0) != 0 && errno == EISDIR)
+          remove_tree(::dirfd(d), e.c_str());
+      ::closedir(d);
+    } else {
+      ::close(fd);
+    }
+  }
+  ::unlinkat(dirfd, name, AT_REMOVEDIR);
+}
+
+// Half-made runtimes of starts that died long ago.
+void remove_leftovers(int rootfd) {
+  const int fd = ::dup(rootfd);
+  DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
+  if (!d) return;
+  std::vector<std::string> old;
+  const time_t now = ::time(nullptr);
+  while (dirent* e = ::readdir(d)) {
+    struct stat st {};
+    if (e->d_name[0] == '.' && std::strncmp(e->d_name, ".part-", 6) == 0 &&
+        ::fstatat(rootfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now - st.st_mtime > kStaleSeconds)
+      old.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  for (const std::string& o : old) remove_tree(rootfd, o.c_str());
+}
+
+// ---- the stamp: what every file of a runtime looked like when it was made ----
+
+// One line per file and folder: path, inode, size, change time. The change
+// time moves with every write, mode change or rename, and no user can set it
+// back, so a runtime whose stamp still matches is the one that was checked
+// while it was unpacked.
+bool stamp_line(int rt, const std::string& path, std::string& out) {
+  struct stat st {};
+  if (::fstatat(rt, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (st.st_uid != ::getuid() || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return false;
+  char buf[160];
+  std::snprintf(buf, sizeof buf, " %llu %llu %o %lld.%09ld\n",
+                static_cast<unsigned long long>(st.st_ino),
+                static_cast<unsigned long long>(st.st_size), st.st_mode,
+                static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec);
+  out += path;
+  out += buf;
+  return true;
+}
+
+std::string read_small(int dirfd, const char* name) {
+  const int fd = ::openat(dirfd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct stat st {};
+  std::string s;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
+      static_cast<size_t>(st.st_size) <= kMaxStampBytes) {
+    s.resize(static_cast<size_t>(st.st_size));
+    if (!read_at(fd, s.data(), s.size(), 0)) s.clear();
+  }
+  ::close(fd);
+  return s;
+}
+
+// True when the runtime folder `rt` is whole and unchanged since it was made.
+bool runtime_checks_out(int rt, const std::string& id) {
+  const std::string stamp = read_small(rt, kStampName);
+  const std::string head = "tormelin-runtime " + id + "\n";
+  if (stamp.compare(0, head.size(), head) != 0) return false;
+  bool has_viewer = false;
+  size_t pos = head.size();
+  while (pos < stamp.size()) {
+    const size_t end = stamp.find('\n', pos);
+    if (end == std::string::npos) return false;
+    const std::string line = stamp.substr(pos, end + 1 - pos);
+    const std::string path = line.substr(0, line.find(' '));
+    std::string now;
+    if (!stamp_line(rt, path, now) || now != line) return false;
+    has_viewer = has_viewer || path == kViewer;
+    pos = end + 1;
+  }
+  return has_viewer;
+}
+
+// ---- unpacking ----
+
+bool safe_path(const std::string& p) {
+  if (p.empty() || p.size() > 200 || p[0] == '/' || p.back() == '/') return false;
+  for (char c : p)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-' ||
+          c == '+' || c == '/'))
+      return false;
+  return p.find("..") == std::string::npos && p.find("//") == std::string::npos;
+}
+
+// Reads the archive out of the zstd frame and writes its files into `dir`.
+class Unpacker {
+ public:
+  Unpacker(int dir) : dir_(dir) {}
+  ~Unpacker() {
+    if (out_ >= 0) ::close(out_);
+  }
+
+  // Feeds archive bytes; false on a malformed archive or a failed write.
+  bool feed(const char* p, size_t n) {
+    while (n > 0) {
+      if (done_) return false;  // bytes after the end
+      if (left_ > 0) {          // file contents
+        const size_t k = n < left_ ? n : static_cast<size_t>(left_);
+        if (!write_all(out_, p, k)) return false;
+        p += k;
+        n -= k;
+        left_ -= k;
+        if (left_ == 0 && !finish_file()) return false;
+        continue;
+      }
+      const size_t want = need();
+      const size_t k = want - head_.size() < n ? want - head_.size() : n;
+      head_.append(p, k);
+      p += k;
+      n -= k;
+      if (head_.size() == want && !header_step()) return false;
+    }
+    return true;
+  }
+  bool complete() const { return done_ && left_ == 0 && out_ < 0; }
+  const std::vector<std::string>& paths() const { return paths_; }
+
+ private:
+  std::uint32_t u32(size_t at) const {
+    std::uint32_t v;
+    std::memcpy(&v, head_.data() + at, 4);
+    return v;
+  }
+  // Bytes of the entry header read so far that the next step needs.
+  size_t need() const { return path_len_ == kNoLen ? 4 : 4 + path_len_ + 12; }
+
+  bool header_step() {
+    if (path_len_ == kNoLen) {
+      path_len_ = u32(0);
+      if (path_len_ == 0) {
+        done_ = true;
+        return true;
+      }
+      return path_len_ <= 200;
+    }
+    const std::string path = head_.substr(4, path_len_);
+    std::uint32_t mode = u32(4 + path_len_);
+    std::uint64_t size;
+    std::memcpy(&size, head_.data() + 4 + path_len_ + 4, 8);
+    head_.clear();
+    path_len_ = kNoLen;
+    if (!safe_path(path) || (mode & ~0700u) != 0) return false;
+    for (size_t i = path.find('/'); i != std::string::npos; i = path.find('/', i + 1)) {
+      const std::string parent = path.substr(0, i);
+      if (::mkdirat(dir_, parent.c_str(), 0700) == 0) paths_.push_back(parent);
+      else if (errno != EEXIST) return false;
+    }
+    out_ = ::openat(dir_, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0600);
+    if (out_ < 0 || ::fchmod(out_, mode) != 0) return false;
+    paths_.push_back(path);
+    left_ = size;
+    return size > 0 || finish_file();
+  }
+
+  bool finish_file() {
+    const bool ok = ::close(out_) == 0;
+    out_ = -1;
+    return ok;
+  }
+
+  static constexpr std::uint32_t kNoLen = ~0u;
+  int dir_;
+  int out_ = -1;
+  std::string head_;
+  std::uint32_t path_len_ = kNoLen;
+  std::uint64_t left_ = 0;
+  bool done_ = false;
+  std::vector<std::string> paths_;
+};
+
+enum class Unpack { Ok, Damaged, WriteFailed };
+
+Unpack unpack(int carrier, const Blob& blob, int dir, std::string& stamp) {
+  ZSTD_DStream* z = ZSTD_createDStream();
+  if (!z) return Unpack::WriteFailed;
+  ZSTD_DCtx_setParameter(z, ZSTD_d_windowLogMax, 27);
+  std::vector<char> in(1 << 20), out(ZSTD_DStreamOutSize() * 4);
+  Unpacker files(dir);
+  Unpack result = Unpack::Ok;
+  std::uint64_t pos = 0, produced = 0;
+  size_t last = 1;
+  while (pos < blob.frame_size && result == Unpack::Ok) {
+    const size_t n = static_cast<size_t>(std::min<std::uint64_t>(in.size(), blob.frame_size - pos));
+    if (!read_at(carrier, in.data(), n, blob.frame_offset + pos)) {
+      result = Unpack::Damaged;
+      break;
+    }
+    pos += n;
+    ZSTD_inBuffer ib{in.data(), n, 0};
+    while (ib.pos < ib.size && result == Unpack::Ok) {
+      ZSTD_outBuffer ob{out.data(), out.size(), 0};
+      last = ZSTD_decompressStream(z, &ob, &ib);
+      if (ZSTD_isError(last)) {
+        result = Unpack::Damaged;
+        break;
+      }
+      produced += ob.pos;
+      if (produced > blob.archive_size) result = Unpack::Damaged;
+      else if (!files.feed(out.data(), ob.pos))
+        result = errno == ENOSPC || errno == EDQUOT || errno == EROFS || errno == EACCES
+                     ? Unpack::WriteFailed
+                     : Unpack::Damaged;
+    }
+  }
+  // The frame's checksum is verified by its last block: `last` is 0 only
+  // when the frame ended and checked out.
+  if (result == Unpack::Ok &&
+      (last != 0 || produced != blob.archive_size || !files.complete()))
+    result = Unpack::Damaged;
+  ZSTD_freeDStream(z);
+  if (result != Unpack::Ok) return result;
+  stamp = "tormelin-runtime " + blob.id + "\n";
+  for (const std::string& p : files.paths())
+    if (!stamp_line(dir, p, stamp)) return Unpack::WriteFailed;
+  return Unpack::Ok;
+}
+
+// Unpacks a fresh runtime under a temporary name and renames it to `id`.
+// Returns the runtime's folder, or -1 (with `damaged_blob` set when the
+// stub itself is at fault).
+int make_runtime(int root, int carrier, const Blob& blob, bool& damaged_blob) {
+  unsigned rnd = 0;
+  if (::getrandom(&rnd, sizeof rnd, 0) != sizeof rnd) rnd = static_cast<unsigned>(::time(nullptr));
+  char part[96];
+  std::snprintf(part, sizeof part, ".part-%s-%d-%08x", blob.id.c_str(), ::getpid(), rnd);
+  if (::mkdirat(root, part, 0700) != 0) return -1;
+  const int dir = ::openat(root, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir >= 0) ::fchmod(dir, 0700);  // whatever the umask
+  std::string stamp;
+  const Unpack u = dir >= 0 ? unpack(carrier, blob, dir, stamp) : Unpack::WriteFailed;
+  bool ok = u == Unpack::Ok;
+  if (ok) {
+    const int sf = ::openat(dir, kStampName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            0600);
+    ok = sf >= 0 && write_all(sf, stamp.data(), stamp.size());
+    if (sf >= 0 && ::close(sf) != 0) ok = false;
+  }
+  if (dir >= 0) ::close(dir);
+  damaged_blob = u == Unpack::Damaged;
+  if (!ok) {
+    remove_tree(root, part);
+    return -1;
+  }
+  if (::renameat(root, part, root, blob.id.c_str()) != 0) {
+    // Another start was quicker: use its runtime, ours goes.
+    remove_tree(root, part);
+  }
+  const int rt = ::openat(root, blob.id.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (rt >= 0 && runtime_checks_out(rt, blob.id)) return rt;
+  if (rt >= 0) ::close(rt);
+  return -1;
+}
+
+// A runtime in `root` that checks out, made when missing or spoilt.
+int runtime_in(int root, int carrier, const Blob& blob, bool& damaged_blob) {
+  const int rt = ::openat(root, blob.id.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (rt >= 0) {
+    struct stat st {};
+    if (::fstat(rt, &st) == 0 && st.st_uid == ::getuid() && (st.st_mode & 07777) == 0700 &&
+        runtime_checks_out(rt, blob.id))
+      return rt;
+    ::close(rt);
+  }
+  remove_leftovers(root);
+  // A spoilt runtime (or anything else under its name) is moved aside and
+  // removed; a link there is removed, not followed.
+  char aside[96];
+  std::snprintf(aside, sizeof aside, ".part-old-%s-%d", blob.id.c_str(), ::getpid());
+  if (::renameat(root, blob.id.c_str(), root, aside) == 0) remove_tree(root, aside);
+  return make_runtime(root, carrier, blob, damaged_blob);
+}
+
+// ---- running the viewer ----
+
+[[noreturn]] void run_viewer(const std::string& rt_path, int carrier, char** argv) {
+  std::vector<std::string> vars;
+  const std::string old_ld = env("LD_LIBRARY_PATH");
+  const std::string qpa = env("QT_QPA_PLATFORM");
+  for (char** e = environ; *e; ++e) {
+    const std::string v = *e;
+    const std::string key = v.substr(0, v.find('='));
+    if (key == "LD_LIBRARY_PATH" || key == "QT_PLUGIN_PATH" || key == "QT_QPA_PLATFORM" ||
+        key == "QT_QPA_PLATFORM_PLUGIN_PATH" || key == "TORMELIN_CARRIER_FD")
+      continue;
+    vars.push_back(v);
+  }
+  vars.push_back("LD_LIBRARY_PATH=" + rt_path + "/lib" + (old_ld.empty() ? "" : ":" + old_ld));
+  vars.push_back("QT_PLUGIN_PATH=" + rt_path + "/plugins");
+  vars.push_back("QT_QPA_PLATFORM=" + (qpa.rfind("xcb", 0) == 0 ? qpa : std::string("xcb")));
+  vars.push_back("TORMELIN_CARRIER_FD=" + std::to_string(carrier));
+  std::vector<char*> envp;
+  for (std::string& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  const std::string viewer = rt_path + "/" + kViewer;
+  ::execve(viewer.c_str(), argv, envp.data());
+  fail("Das Programm kann nicht gestartet werden.", std::strerror(errno));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  struct sigaction sa {};
+  sa.sa_handler = on_fault;
+  ::sigaction(SIGBUS, &sa, nullptr);
+  ::sigaction(SIGSEGV, &sa, nullptr);
+  if (argc > 0 && argv[0] && *argv[0]) {
+    const char* slash = std::strrchr(argv[0], '/');
+    g_name = slash ? slash + 1 : argv[0];
+  }
+
+  // Our own file, kept open for the viewer (no close-on-exec), above the
+  // standard descriptors.
+  const int opened = ::open("/proc/self/exe", O_RDONLY);
+  if (opened < 0) fail("Die eigene Datei kann nicht gelesen werden.", std::strerror(errno));
+  const int carrier = ::fcntl(opened, F_DUPFD, 3);
+  ::close(opened);
+  struct stat st {};
+  if (carrier < 0 || ::fstat(carrier, &st) != 0 || !S_ISREG(st.st_mode))
+    fail("Die eigene Datei kann nicht gelesen werden.");
+  const Blob blob = read_blob(carrier, static_cast<std::uint64_t>(st.st_size));
+
+  bool damaged_blob = false;
+  std::string tried;
+  for (const std::string& root_path : candidate_roots()) {
+    const int root = own_folder(root_path, true);
+    if (root < 0) {
+      tried += (tried.empty() ? "" : ", ") + root_path;
+      continue;
+    }
+    const int rt = runtime_in(root, carrier, blob, damaged_blob);
+    ::close(root);
+    if (damaged_blob) damaged("Laufzeit fehlerhaft");
+    if (rt >= 0) {
+      ::close(rt);
+      run_viewer(root_path + "/" + blob.id, carrier, argv);
+    }
+    tried += (tried.empty() ? "" : ", ") + root_path;
+  }
+  fail("Kein Ort, an dem die Programmdateien abgelegt werden können.",
+       tried.empty() ? "kein Zwischenspeicher und kein temporäres Verzeichnis" : tried.c_str());
+}
