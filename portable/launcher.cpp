@@ -223,16 +223,17 @@ std::string user_temp_dir() {
   return mine;
 }
 
-std::vector<std::string> candidate_roots() {
-  std::vector<std::string> roots;
-  const std::string xdg = env("XDG_CACHE_HOME"), home = env("HOME");
-  if (absolute(xdg))
-    roots.push_back(xdg + "/tormelin");
-  else if (absolute(home))
-    roots.push_back(home + "/.cache/tormelin");
+// Where the runtime goes: first the cache, then the temporary directory
+// (only looked for, and perhaps made, when the cache cannot be used).
+std::string candidate_root(int which) {
+  if (which == 0) {
+    const std::string xdg = env("XDG_CACHE_HOME"), home = env("HOME");
+    if (absolute(xdg)) return xdg + "/tormelin";
+    if (absolute(home)) return home + "/.cache/tormelin";
+    return "";
+  }
   const std::string tmp = user_temp_dir();
-  if (!tmp.empty()) roots.push_back(tmp + "/tormelin-runtime-" + std::to_string(::getuid()));
-  return roots;
+  return tmp.empty() ? "" : tmp + "/tormelin-runtime-" + std::to_string(::getuid());
 }
 
 // Removes the folder `name` in `dirfd` with everything in it; links are
@@ -579,7 +580,9 @@ int main(int argc, char** argv) {
 
   bool damaged_blob = false;
   std::string tried;
-  for (const std::string& root_path : candidate_roots()) {
+  for (int which = 0; which < 2; ++which) {
+    const std::string root_path = candidate_root(which);
+    if (root_path.empty()) continue;
     const int root = own_folder(root_path, true);
     if (root < 0) {
       tried += (tried.empty() ? "" : ", ") + root_path;

@@ -2,8 +2,11 @@
 //
 // The medium is an SDL "music" (streamed, one at a time, as our medium is).
 // MIDI goes through SDL_mixer's built-in Timidity synthesiser with the
-// freepats instruments: its FluidSynth path reports neither length nor
-// position and never ends, so it is switched off before the audio opens.
+// freepats instruments when the machine has them. Otherwise it goes through
+// FluidSynth with a General MIDI SoundFont: the one the portable runtime
+// carries, else one of the system's. FluidSynth reports neither length nor
+// position and plays on past the end, so there the length comes from the
+// file and the position from a clock, which also says where the end is.
 // MP3 goes through mpg123. SDL_mixer's own errors are never passed on.
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -30,6 +33,14 @@ constexpr int kRateHz = 44100;
 constexpr int kChannels = 2;
 constexpr int kChunkFrames = 1024;  // about 23 ms of output per mixing pass
 constexpr const char* kTimidityCfg = "/etc/timidity/freepats.cfg";
+// SoundFonts, the first one present counts: the portable runtime's (beside
+// its bin/ folder), then the system's.
+constexpr const char* kRuntimeSoundFont = "/../share/sounds/sf2/TimGM6mb.sf2";
+constexpr const char* kSystemSoundFonts[] = {
+    "/usr/share/sounds/sf2/TimGM6mb.sf2",
+    "/usr/share/sounds/sf2/default-GM.sf2",
+    "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+};
 // Stands for the length of a medium whose player cannot tell it.
 constexpr std::int32_t kUnknownLength = std::numeric_limits<std::int32_t>::max();
 
@@ -73,17 +84,30 @@ void shut_audio() {
 // SDL's own log (its disk driver, for one, announces itself) stays quiet.
 void no_log(void*, int, SDL_LogPriority, const char*) {}
 
+// The SoundFont for MIDI when there are no freepats; empty when none.
+QByteArray sound_font() {
+  const QString own = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+  const QString carried = QFileInfo(own).absolutePath() + QLatin1String(kRuntimeSoundFont);
+  if (QFileInfo(carried).isFile()) return QFile::encodeName(QFileInfo(carried).absoluteFilePath());
+  for (const char* path : kSystemSoundFonts)
+    if (QFileInfo(QString::fromLatin1(path)).isFile()) return path;
+  return {};
+}
+
 // Opens the audio output once; a machine without one is not asked again.
 bool audio_ready() {
   if (audio != Audio::NotTried) return audio == Audio::Open;
   audio = Audio::Unavailable;
   SDL_LogSetOutputFunction(no_log, nullptr);
-  setenv("SDL_MIXER_DISABLE_FLUIDSYNTH", "1", 1);
+  const bool patches = QFileInfo(QString::fromLatin1(kTimidityCfg)).isFile();
+  const QByteArray font = patches ? QByteArray() : sound_font();
+  if (font.isEmpty()) setenv("SDL_MIXER_DISABLE_FLUIDSYNTH", "1", 1);
   // Signals are the program's: SDL would turn SIGINT and SIGTERM into a
   // quit event that nobody reads.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  if (QFileInfo(QString::fromLatin1(kTimidityCfg)).isFile()) Mix_SetTimidityCfg(kTimidityCfg);
+  if (patches) Mix_SetTimidityCfg(kTimidityCfg);
+  if (!font.isEmpty()) Mix_SetSoundFonts(font.constData());
   Mix_Init(MIX_INIT_MID | MIX_INIT_MP3);
   if (Mix_OpenAudioDevice(kRateHz, AUDIO_S16SYS, kChannels, kChunkFrames, nullptr, 0) != 0) {
     Mix_Quit();
@@ -133,8 +157,11 @@ void measure(const QByteArray& path) {
   const double s = Mix_MusicDuration(medium.music);
   medium.player_length = s >= 0 ? mci_round_ms(s * 1000.0) : kUnknownLength;
   medium.length = medium.player_length;
-  if (medium.player_length != kUnknownLength && device_type(path) == u"Sequencer") {
-    if (const std::optional<double> ms = midi_file_length(path))
+  if (device_type(path) != u"Sequencer") return;
+  if (const std::optional<double> ms = midi_file_length(path)) {
+    if (medium.player_length == kUnknownLength)  // FluidSynth: the file's length
+      medium.length = medium.player_length = mci_round_ms(*ms);
+    else
       medium.length = std::max(medium.player_length, mci_round_ms(*ms));
   }
 }
@@ -157,8 +184,15 @@ std::int32_t clock_position() {
 std::int32_t playing_position() {
   if (Mix_PlayingMusic()) {
     const double s = Mix_GetMusicPosition(medium.music);
+    if (s >= 0) return clamp_to_length(mci_round_ms(s * 1000.0));
     // A player that cannot tell its position: the time since the start.
-    return s >= 0 ? clamp_to_length(mci_round_ms(s * 1000.0)) : clock_position();
+    // FluidSynth plays on past the end: the clock says where the end is.
+    const std::int32_t ms = clock_position();
+    if (medium.length == kUnknownLength || ms < medium.length) return ms;
+    Mix_HaltMusic();
+    medium.playing = false;
+    medium.held = medium.length;
+    return medium.held;
   }
   // The player is done. What it has mixed ahead, or a closing rest, still
   // runs on the clock up to the length.
