@@ -4,6 +4,9 @@
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
 export TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/run
+# The portable stubs unpack their runtime once into this cache, shared by
+# the end-to-end runs of one build (ctest runs them in the build tree).
+export XDG_CACHE_HOME=${TORMELIN_TEST_CACHE:-$PWD/runtime-cache}
 # No sound card here: the viewers play into nothing.
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 mkdir -p "$TMPDIR" "$XDG_RUNTIME_DIR"
