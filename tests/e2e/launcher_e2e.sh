@@ -41,11 +41,16 @@ runtime_in() { find "$1" -mindepth 1 -maxdepth 1 -type d ! -name '.*' 2>/dev/nul
 leftovers() { find "$1" -mindepth 1 -maxdepth 1 -name '.part-*' 2>/dev/null | wc -l; }
 
 size=$(stat -c %s "$stub")
-section_end=$(readelf -S -W "$stub" | awk '$2 == ".tormelin_runtime" { print strtonum("0x" $5) + strtonum("0x" $6) }')
+read -r off len < <(readelf -S -W "$stub" | sed 's/^ *\[ *[0-9]*\]//' |
+  awk '$1 == ".tormelin_runtime" { print $4, $5 }')
+section_end=$((16#$off + 16#$len))
 
 # Where the program part that the system loads ends: a file cut before
 # that is refused by the system itself, before any of its code runs.
-loaded_end=$(readelf -l -W "$stub" | awk '$1 == "LOAD" { e = strtonum($2) + strtonum($5); if (e > m) m = e } END { print m }')
+loaded_end=0
+while read -r off len; do
+  ((off + len > loaded_end)) && loaded_end=$((off + len))
+done < <(readelf -l -W "$stub" | awk '$1 == "LOAD" { print $2, $5 }')
 
 echo "== a cut-off or damaged file never runs"
 for cut in $((loaded_end + 10)) $((section_end / 2)) $((section_end - 1000)) $((section_end + 100)); do
