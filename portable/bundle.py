@@ -3,8 +3,8 @@
 
 The runtime is what the viewers need beyond a Linux desktop: the viewer
 programs, every shared library they (and the Qt plugins they use) load that
-is not listed in desktop_libs.txt, the Qt plugins, a qt.conf, and a General
-MIDI SoundFont. Layout, relative to the runtime's folder:
+is not listed in desktop_libs.txt (ICU's data trimmed, see trimmed_icudata),
+the Qt plugins, a qt.conf, and a General MIDI SoundFont. Layout, relative to the runtime's folder:
 
     bin/<viewer>...  bin/qt.conf  lib/<soname>...  plugins/<kind>/<plugin>
     share/sounds/sf2/<soundfont>
@@ -27,6 +27,7 @@ import fnmatch
 import hashlib
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -60,6 +61,96 @@ def stripped(path, tmp):
     return dst
 
 
+# ICU's data, trimmed to what a viewer can reach: Qt uses ICU for collation,
+# case mapping and text codecs only. Kept: the converters of single-byte
+# code pages (windows-125x, ISO 8859, ...; not the large CJK tables), the
+# German and English locale and collation data with the root, and ICU's own
+# tables; dropped: names of currencies, zones, units, languages and regions
+# in every language, number spell-out rules, transliteration and dictionary
+# break iteration. Made with icupkg (icu-devtools) from Debian's library.
+ICU_DROPPED_DIRS = ("curr/", "zone/", "unit/", "lang/", "region/", "rbnf/", "translit/",
+                    "brkitr/")
+ICU_KEPT_LOCALES = re.compile(r"^(coll/)?(root|pool|res_index|de(_\w+)?|en|en_US)\.res$")
+ICU_LOCALE_RES = re.compile(r"^(coll/)?[a-z]{2,3}(_\w+)?\.res$")
+ICU_MAX_CONVERTER = 40000  # bytes: single-byte code pages are smaller
+
+
+def elf_symbol_bytes(lib, symbol):
+    """The bytes of a defined data symbol of a shared library."""
+    syms = subprocess.run(["readelf", "--dyn-syms", "-W", lib], capture_output=True,
+                          text=True, check=True).stdout
+    m = re.search(r"\s([0-9a-f]+)\s+(0x[0-9a-f]+|\d+)\s+OBJECT\s+GLOBAL\s+\w+\s+\d+\s+" +
+                  re.escape(symbol) + r"\s*$", syms, re.M)
+    if not m:
+        sys.exit(f"bundle: {lib}: no {symbol}")
+    addr, size = int(m.group(1), 16), int(m.group(2), 0)
+    secs = subprocess.run(["readelf", "-S", "-W", lib], capture_output=True, text=True,
+                          check=True).stdout
+    for line in secs.splitlines():
+        f = re.sub(r"^\s*\[\s*\d+\]", "", line).split()
+        if len(f) >= 5 and re.fullmatch(r"[0-9a-f]{16}", f[2]):
+            start, off, length = int(f[2], 16), int(f[3], 16), int(f[4], 16)
+            if f[1] != "NOBITS" and start <= addr and addr + size <= start + length:
+                with open(lib, "rb") as fh:
+                    fh.seek(off + addr - start)
+                    return fh.read(size)
+    sys.exit(f"bundle: {lib}: {symbol} in no section")
+
+
+def trimmed_icudata(lib, soname, tmp):
+    version = re.search(r"\.so\.(\d+)", soname).group(1)
+    name = f"icudt{version}l"
+    work = os.path.join(tmp, "icu")
+    os.makedirs(os.path.join(work, "items"))
+    dat = os.path.join(work, name + ".dat")
+    with open(dat, "wb") as f:
+        f.write(elf_symbol_bytes(lib, f"icudt{version}_dat"))
+    items = subprocess.run(["icupkg", "-l", dat], capture_output=True, text=True,
+                           check=True).stdout.split()
+    subprocess.run(["icupkg", "-x", "*", "-d", os.path.join(work, "items"), dat], check=True,
+                   capture_output=True)
+
+    def kept(item):
+        if item.startswith(ICU_DROPPED_DIRS):
+            return False
+        if ICU_LOCALE_RES.match(item):
+            return bool(ICU_KEPT_LOCALES.match(item))
+        if item.endswith(".cnv"):
+            return os.path.getsize(os.path.join(work, "items", item)) <= ICU_MAX_CONVERTER
+        return True
+
+    removed = {i for i in items if not kept(i)}
+    while True:  # items that need a removed one go too
+        trial = os.path.join(work, "trial")
+        os.makedirs(trial, exist_ok=True)
+        shutil.copy(dat, trial)
+        with open(os.path.join(work, "remove.txt"), "w") as f:
+            f.write("\n".join(sorted(removed)) + "\n")
+        r = subprocess.run(["icupkg", "-r", os.path.join(work, "remove.txt"),
+                            os.path.join(trial, name + ".dat")], capture_output=True, text=True)
+        needing = set(re.findall(r"Item (\S+) depends on missing item", r.stdout + r.stderr))
+        if r.returncode == 0 and not needing:
+            break
+        if not needing - removed:
+            sys.exit("bundle: icupkg: " + r.stderr)
+        removed |= needing
+    asm = os.path.join(work, "icudata.S")
+    with open(asm, "w") as f:
+        f.write(f"""  .section .rodata
+  .globl icudt{version}_dat
+  .type icudt{version}_dat, @object
+  .balign 16
+icudt{version}_dat:
+  .incbin "{os.path.join(trial, name + '.dat')}"
+  .size icudt{version}_dat, . - icudt{version}_dat
+  .section .note.GNU-stack,"",@progbits
+""")
+    out = os.path.join(work, soname)
+    subprocess.run(["cc", "-shared", "-nostdlib", f"-Wl,-soname,{soname}", "-o", out, asm],
+                   check=True)
+    return out
+
+
 def entry(path, mode, data):
     name = path.encode()
     return struct.pack("<I", len(name)) + name + struct.pack("<IQ", mode, len(data)) + data
@@ -89,7 +180,10 @@ def main():
         for v in a.viewers:
             files.append(("bin/" + os.path.basename(v), 0o700, stripped(v, tmp)))
         for soname in sorted(carried):
-            files.append(("lib/" + soname, 0o600, carried[soname]))
+            src = carried[soname]
+            if soname.startswith("libicudata.so."):
+                src = trimmed_icudata(src, soname, tmp)
+            files.append(("lib/" + soname, 0o600, src))
         for p, full in zip(a.plugin, plugins):
             files.append(("plugins/" + p, 0o600, full))
         files.append(("share/sounds/sf2/" + os.path.basename(a.soundfont), 0o600,
