@@ -37,7 +37,10 @@ xvfb-run -a -s "-screen 0 1920x1080x24 -br" bash -c '
   echo "== time to the first drawn frame, 4000x600 JPEG show ($2 runs each)"
   printf "direct start (system libraries):   "; "$probe" "$2" "$3/unused" "$3/Direkt"
   printf "portable, first start (new cache): "; "$probe" --fresh "$2" "$3/cache" "$3/Portabel"
-  "$3/Portabel" >/dev/null 2>&1 & sleep 3; kill -9 $! 2>/dev/null
+  # One start to fill the cache again.
+  XDG_CACHE_HOME=$3/cache "$3/Portabel" >/dev/null 2>&1 &
+  sleep 3
+  { kill -9 $! && wait $!; } 2>/dev/null
   printf "portable, later starts:            "; "$probe" "$2" "$3/cache" "$3/Portabel"
   echo "goals: later starts at most 30 ms, first start at most 500 ms over the direct start"
 ' bench "$build" "$runs" "$work"
