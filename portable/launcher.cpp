@@ -55,6 +55,9 @@ constexpr const char* kViewer = "bin/" TORMELIN_VIEWER;
 constexpr const char* kStampName = "stamp";
 constexpr size_t kMaxStampBytes = 1 << 20;
 constexpr time_t kStaleSeconds = 600;  // a half-made runtime older than this is left over
+// A runtime of another build that no start has used for this long goes when
+// a new one is made (every start marks its runtime as used).
+constexpr time_t kUnusedSeconds = 30 * 24 * 3600;
 
 const char* g_name = "Tormelin";  // for messages: the file's own name
 
@@ -259,7 +262,8 @@ void remove_tree(int dirfd, const char* name) {
 
 // Half-made runtimes of starts that died long ago.
 void remove_leftovers(int rootfd) {
-  const int fd = ::dup(rootfd);
+  // A descriptor of its own: a duplicate would share the read position.
+  const int fd = ::openat(rootfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
   if (!d) return;
   std::vector<std::string> old;
@@ -273,6 +277,36 @@ void remove_leftovers(int rootfd) {
   }
   ::closedir(d);
   for (const std::string& o : old) remove_tree(rootfd, o.c_str());
+}
+
+bool runtime_name(const char* name) {
+  if (std::strlen(name) != 32) return false;
+  for (const char* c = name; *c; ++c)
+    if (!std::isxdigit(static_cast<unsigned char>(*c)) || std::isupper(static_cast<unsigned char>(*c)))
+      return false;
+  return true;
+}
+
+// Runtimes of other builds that no start has used for a long time.
+void remove_unused(int rootfd, const std::string& keep) {
+  // A descriptor of its own: a duplicate would share the read position.
+  const int fd = ::openat(rootfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
+  if (!d) return;
+  std::vector<std::string> unused;
+  const time_t now = ::time(nullptr);
+  while (dirent* e = ::readdir(d)) {
+    struct stat st {};
+    if (runtime_name(e->d_name) && keep != e->d_name &&
+        ::fstatat(rootfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+        now - st.st_mtime > kUnusedSeconds)
+      unused.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  for (const std::string& u : unused) {
+    const std::string aside = ".part-unused-" + u + "-" + std::to_string(::getpid());
+    if (::renameat(rootfd, u.c_str(), rootfd, aside.c_str()) == 0) remove_tree(rootfd, aside.c_str());
+  }
 }
 
 // ---- the stamp: what every file of a runtime looked like when it was made ----
@@ -504,6 +538,7 @@ int make_runtime(int root, int carrier, const Blob& blob, bool& damaged_blob) {
     // Another start was quicker: use its runtime, ours goes.
     remove_tree(root, part);
   }
+  remove_unused(root, blob.id);
   const int rt = ::openat(root, blob.id.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (rt >= 0 && runtime_checks_out(rt, blob.id)) return rt;
   if (rt >= 0) ::close(rt);
@@ -516,8 +551,10 @@ int runtime_in(int root, int carrier, const Blob& blob, bool& damaged_blob) {
   if (rt >= 0) {
     struct stat st {};
     if (::fstat(rt, &st) == 0 && st.st_uid == ::getuid() && (st.st_mode & 07777) == 0700 &&
-        runtime_checks_out(rt, blob.id))
+        runtime_checks_out(rt, blob.id)) {
+      ::futimens(rt, nullptr);  // used now
       return rt;
+    }
     ::close(rt);
   }
   remove_leftovers(root);

@@ -66,7 +66,17 @@ check "its half-made runtime is gone" test -z "$(ls -A "$work/bad-cache/tormelin
 
 echo "== first start fills the cache, later starts use it"
 cache=$work/cache
+# Runtimes of other builds: one unused for 40 days goes, one used yesterday stays.
+mkdir -p -m 700 "$cache/tormelin/0123456789abcdef0123456789abcdef/lib" \
+  "$cache/tormelin/fedcba9876543210fedcba9876543210"
+touch -d '40 days ago' "$cache/tormelin/0123456789abcdef0123456789abcdef"
+touch -d '1 day ago' "$cache/tormelin/fedcba9876543210fedcba9876543210"
+chmod 700 "$cache/tormelin"
 starts "first start" XDG_CACHE_HOME="$cache"
+check "a runtime unused for 40 days removed" \
+  test ! -e "$cache/tormelin/0123456789abcdef0123456789abcdef"
+check "one used yesterday kept" test -d "$cache/tormelin/fedcba9876543210fedcba9876543210"
+rm -rf "$cache/tormelin/fedcba9876543210fedcba9876543210"
 rt=$(runtime_in "$cache/tormelin")
 check "runtime in the cache ($rt)" test -x "$rt/bin/tormelin-viewer"
 check "cache folders are 0700" test "$(stat -c %a "$cache/tormelin") $(stat -c %a "$rt")" = "700 700"
