@@ -7,8 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QImage img;
-  const form::JpegResult r = form::decode_jpeg(data, size, 64 << 20, img);
-  if (r == form::JpegResult::Decoded) {
+  const picture::JpegResult r = picture::decode_jpeg(data, size, 64 << 20, img);
+  if (r == picture::JpegResult::Decoded) {
     if (img.isNull() || static_cast<std::int64_t>(img.sizeInBytes()) > (64 << 20))
       std::abort();
     volatile QRgb corner = img.pixel(img.width() - 1, img.height() - 1);

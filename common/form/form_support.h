@@ -1,5 +1,6 @@
 // What both viewer windows share beyond the controls: the system they run
-// on, loading the picture, the marker toggle and the info popup.
+// on, the title, the window's end, showing a size of the picture, reading
+// the package with its markers, the marker toggle and the info popup.
 #pragma once
 
 #include <QIcon>
@@ -44,11 +45,6 @@ inline const QColor kLightYellow{255, 255, 128};
 
 // "Zelvorin  - Panorama: <name>  Groesse: <W>x<H> Pixel"
 QString title_text(const QString& program_name, int width, int height);
-
-// Reads a BMP, GIF, JPEG (or PNG) file (native path) by its content; an
-// empty picture when it cannot. Pictures beyond Qt's allocation limit are
-// refused, not allocated.
-QPixmap load_picture(const QByteArray& path);
 
 // A window's end: the sound timer off, the medium stopped and closed (so it
 // lets go of its file), then the program's temporary files deleted: the

@@ -7,6 +7,7 @@
 
 #include "background_sound.h"
 #include "payload.h"
+#include "picture_file.h"
 #include "size_range.h"
 
 namespace form {
@@ -115,7 +116,7 @@ bool PanoramaForm::show_picture_file() {
     copy->setHeight(0);
   }
   // One picture object for every box.
-  const QPixmap picture = load_picture(path);
+  const QPixmap picture = picture::load_picture(path);
   pic_pixels = pixel_count(picture.width(), picture.height());
   slider2->setEnabled(pic_pixels <= kMaxScaledPixels);
   for (tk::PictureBox* copy : boxes)

@@ -1,4 +1,4 @@
-// Resized and mirrored copies of a picture.
+// Resized and mirrored copies of a picture (the scaled copies the size bars ask for).
 #pragma once
 
 #include <QPixmap>

@@ -7,8 +7,8 @@
 
 #include <string>
 
-using form::decode_jpeg;
-using form::JpegResult;
+using picture::decode_jpeg;
+using picture::JpegResult;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace form {
+namespace picture {
 
 enum class JpegResult { Decoded, TooLarge, NotHandled };
 
@@ -20,4 +20,4 @@ enum class JpegResult { Decoded, TooLarge, NotHandled };
 JpegResult decode_jpeg(const unsigned char* data, size_t size, std::int64_t max_bytes,
                        QImage& out);
 
-}  // namespace form
+}  // namespace picture

@@ -7,7 +7,7 @@
 
 #include <jpeglib.h>
 
-namespace form {
+namespace picture {
 namespace {
 
 struct ErrorManager {
@@ -97,4 +97,4 @@ JpegResult decode_jpeg(const unsigned char* data, size_t size, std::int64_t max_
   return JpegResult::Decoded;
 }
 
-}  // namespace form
+}  // namespace picture
