@@ -1,10 +1,11 @@
-// A 30-megapixel panorama (15000 x 2000) in the wide viewer: the time from
-// the process's start to the first frame that shows the picture, the peak
-// resident memory then, the time of single size changes (scale from the
-// unscaled picture and re-lay), and the peak after five of them.
+// A big panorama in a viewer: the time from the process's start to the first
+// frame that shows the picture, the peak resident memory then, and for a
+// picture that may be resized the time of single size changes (the picture
+// made anew at that size and re-laid) with the peak after them.
 //
-//   bench_big_picture --make-jpeg FILE   writes the panorama as a JPEG
-//   bench_big_picture PACKAGE            measures on a packed viewer file
+//   bench_big_picture --make-jpeg FILE   writes a 15000 x 2000 panorama as a JPEG
+//   bench_big_picture PACKAGE            measures on a packed wide viewer file
+//   bench_big_picture --tall PACKAGE     the same in the tall viewer
 //
 // Run it as its own process so that its start and its peak memory are the
 // viewer's (bench/run.sh does).
@@ -20,10 +21,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "bench_util.h"
+#include "frmViewerVertikal.h"
 
 namespace {
 
@@ -69,34 +72,48 @@ int main(int argc, char** argv) {
     f.write(pkg.data() + from, static_cast<qint64>(to - from));
     return 0;
   }
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: bench_big_picture --make-jpeg FILE | PACKAGE\n");
+  const bool tall = argc == 3 && std::strcmp(argv[1], "--tall") == 0;
+  if (argc != 2 && !tall) {
+    std::fprintf(stderr, "usage: bench_big_picture --make-jpeg FILE | [--tall] PACKAGE\n");
     return 2;
   }
   form::return_big_blocks();  // as the programs do
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   form::ViewerEnv env = form::system_env();
-  env.own_file = payload::OwnFile::at(argv[1]);
-  viewer::frmViewer f(env);
+  env.own_file = payload::OwnFile::at(argv[argc - 1]);
+  std::unique_ptr<form::PanoramaForm> window;
   FirstFrame first;
-  f.pic1Links->installEventFilter(&first);
-  if (!f.Form_Load()) {
+  bool started = false;
+  if (tall) {
+    auto* f = new vertikal::frmViewerVertikal(env);
+    window.reset(f);
+    f->pic1Links->installEventFilter(&first);
+    started = f->Form_Load();
+  } else {
+    auto* f = new viewer::frmViewer(env);
+    window.reset(f);
+    f->pic1Links->installEventFilter(&first);
+    started = f->Form_Load();
+  }
+  if (!started) {
     std::fprintf(stderr, "the window did not start\n");
     return 1;
   }
+  form::PanoramaForm& f = *window;
   while (first.at_ms < 0)
     bench::run_for(5);
-  std::printf("start-up to the first frame: %.0f ms\n", first.at_ms);
+  const QSize size = f.unscaled.size();
+  std::printf("%dx%d: start-up to the first frame: %.0f ms\n", size.width(), size.height(),
+              first.at_ms);
   std::printf("peak memory at the first frame: %.0f MB (decoded picture %.0f MB)\n",
-              bench::peak_rss_mb(), 15000.0 * 2000 * 4 / 1048576);
+              bench::peak_rss_mb(), size.width() * 4.0 * size.height() / 1048576);
   bench::run_for(500);
   std::printf("size range %d..%d, value %d\n", f.slider2->Min(), f.slider2->Max(),
               f.slider2->Value());
+  if (!f.slider2->isEnabled())
+    return 0;
 
-  if (f.size_first)  // the first change after start-up only shows the value
-    f.slider2->setValue(f.slider2->Value() == f.slider2->Max() ? f.slider2->Min()
-                                                                : f.slider2->Max());
   // Five size changes; where a target is the value already shown, a step to
   // a neighbouring value comes first and is printed as a change of its own.
   auto change = [&f](int target) {

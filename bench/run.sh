@@ -6,32 +6,48 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target bench_tick_rate bench_big_picture Tormelin \
-  tormelin-pack >/dev/null
+  Tormelin-vertikal tormelin-pack big_picture_file >/dev/null
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 export SDL_AUDIODRIVER=dummy
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+pack="$build/tools/pack/tormelin-pack"
+
+# best of three runs of djpeg on $1, in ms
+djpeg_ms() {
+  local best="" t0 t
+  for _ in 1 2 3; do
+    t0=$(date +%s%N)
+    djpeg -ppm -outfile /dev/null "$1"
+    t=$((($(date +%s%N) - t0) / 1000000))
+    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+  done
+  echo "$best"
+}
 
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_big_picture" --make-jpeg "$work/big.jpg"
-"$build/tools/pack/tormelin-pack" --stub "$build/viewer/Tormelin" --picture "$work/big.jpg" \
-  -o "$work/Gross" >/dev/null
+"$pack" --stub "$build/viewer/Tormelin" --picture "$work/big.jpg" -o "$work/Gross" >/dev/null
+"$build/tests/e2e/big_picture_file" jpeg 60000 2000 "$work/wide.jpg"
+"$build/tests/e2e/big_picture_file" jpeg 2000 60000 "$work/tall.jpg"
+"$pack" --stub "$build/viewer/Tormelin" --picture "$work/wide.jpg" -o "$work/Weit" >/dev/null
+"$pack" --stub "$build/viewer_vertikal/Tormelin-vertikal" --picture "$work/tall.jpg" \
+  -o "$work/Hoch" >/dev/null
 
-echo "== reference: djpeg decoding the same 15000x2000 JPEG (best of 3)"
-best=""
-for _ in 1 2 3; do
-  t0=$(date +%s%N)
-  djpeg -outfile /dev/null "$work/big.jpg"
-  t=$((($(date +%s%N) - t0) / 1000000))
-  if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+for pic in big wide tall; do
+  ms=$(djpeg_ms "$work/$pic.jpg")
+  echo "reference: djpeg -ppm of $pic.jpg: $ms ms (goal for the first frame: at most $((2 * ms + 150)) ms)"
 done
-echo "djpeg: $best ms; goal for the first frame: at most $((2 * best + 200)) ms"
-echo "goal for the peak memory: at most $((15000 * 2000 * 4 * 3 / 2 / 1048576 + 100)) MB"
+echo "goal for the peak memory: at most the decoded picture + 60 MB"
 
 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   openbox >/dev/null 2>&1 &
   sleep 1
-  echo "== 30-megapixel panorama (15000x2000), packed"
-  "$1/bench/bench_big_picture" "$2"
+  echo "== 30-megapixel panorama (15000x2000), packed: start and size changes"
+  "$1/bench/bench_big_picture" "$2/Gross"
+  echo "== 120-megapixel panorama (60000x2000) in the wide viewer"
+  "$1/bench/bench_big_picture" "$2/Weit"
+  echo "== 120-megapixel panorama (2000x60000) in the tall viewer"
+  "$1/bench/bench_big_picture" --tall "$2/Hoch"
   echo "== scroll ticks, 8000x1000 panorama"
   "$1/bench/bench_tick_rate"
-' bench "$build" "$work/Gross"
+' bench "$build" "$work" 2>&1 | grep -v QStandardPaths

@@ -1,5 +1,6 @@
 // Fuzzes the JPEG decoder on raw bytes: it decodes, refuses or hands the
-// file on, and never crashes, leaks or reads outside the input.
+// file on, and never crashes, leaks or reads outside the input; what it
+// decodes it also decodes straight to another size.
 #include <cstdint>
 #include <cstdlib>
 
@@ -13,6 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
     volatile QRgb corner = img.pixel(img.width() - 1, img.height() - 1);
     (void)corner;
+    // The same JPEG straight to another size, through the band scaler.
+    const QSize other(img.width() / 3 + 1, img.height() * 2 / 3 + 1);
+    if (static_cast<std::int64_t>(other.width()) * other.height() <= (4 << 20)) {
+      const QImage scaled = picture::decode_jpeg_at(data, size, other);
+      if (!scaled.isNull() && scaled.size() != other)
+        std::abort();
+    }
   } else if (!img.isNull()) {
     std::abort();
   }

@@ -3,6 +3,8 @@
 #include <QBitmap>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "payload.h"
 #include "scroll_tick.h"
 #include "size_range.h"
@@ -224,7 +226,6 @@ bool frmViewer::Form_Load() {
   // Wherever events ran, a close may have ended the program already.
   if (unloaded())
     return false;
-  size_first = true;
   scroll_step = 1;
   alternating = false;
   Picture1->setForeColor(Qt::white);
@@ -252,8 +253,7 @@ bool frmViewer::pano_show() {
     w->setEnabled(true);
   if (!show_picture_file())
     return false;
-  const float w = pic1Links->Width();
-  const float h = pic1Links->Height();
+  const float w = static_cast<float>(std::max(0, unscaled.size().width()));
   Timer1.setEnabled(true);
   picHintergrund->update();
   update();
@@ -269,11 +269,13 @@ bool frmViewer::pano_show() {
   pic1Links->update();
   pic2Rechts->update();
 
-  // A start-mode "A" swings a picture wider than the screen.
-  if (form::apply_size_range(*slider2, w, h, w, static_cast<float>(env_.screen_width), [this] {
-        if (package.start_mode == u"A")
-          Command6->setValue(true);
-      }))
+  // A start-mode "A" swings a picture wider than the screen. The picture
+  // then starts at the size the bar shows.
+  const float screen_w = static_cast<float>(env_.screen_width);
+  if (w > screen_w && package.start_mode == u"A")
+    Command6->setValue(true);
+  set_size_range(size_range_for(unscaled.size()));
+  if (w < screen_w)
     Command6->setEnabled(false);
   if (unloaded())
     return false;
@@ -284,6 +286,11 @@ bool frmViewer::pano_show() {
   Timer1.setEnabled(true);
   payload::remove_stale(temp_path(payload::kPictureSuffix));
   return true;
+}
+
+form::SizeRange frmViewer::size_range_for(QSize own) const {
+  return form::size_range(own.width(), own.height(), static_cast<float>(own.width()),
+                          static_cast<float>(env_.screen_width));
 }
 
 void frmViewer::refresh2() {

@@ -83,6 +83,7 @@ class frmViewer : public form::PanoramaForm {
   std::vector<tk::PictureBox*> copies() const override { return {pic2Rechts, pic1Links}; }
   std::vector<form::Markers*> marker_groups() override { return {&lblHot, &lblHotR}; }
   tk::Button* h_button() const override { return Command3; }
+  form::SizeRange size_range_for(QSize own) const override;
 
  private:
   void build_toolbar();

@@ -159,7 +159,6 @@ bool frmViewerVertikal::Form_Load() {
   // Wherever events ran, a close may have ended the program already.
   if (unloaded())
     return false;
-  size_first = true;
   scroll_step = 1;
   if (!pic_read())
     return fail_start();
@@ -193,13 +192,8 @@ bool frmViewerVertikal::pano_show() {
     w->setEnabled(true);
   if (!show_picture_file())
     return false;
-  const float w = pic1Links->Width();
-  const float h = pic1Links->Height();
-
-  // The display height: the screen less the bottom strip and the top margin.
-  const int avail = tk::round_i32(static_cast<float>(env_.screen_height) - Picture1->Height() -
-                                  static_cast<float>(kMargin));
-  form::apply_size_range(*slider2, w, h, h, static_cast<float>(avail), [] {});
+  // The picture starts at the size the bar shows.
+  set_size_range(size_range_for(unscaled.size()));
   Label3->setCaption(size_label());
 
   scroll_on = true;
@@ -210,6 +204,14 @@ bool frmViewerVertikal::pano_show() {
   alt_step = tk::round_i32(scroll_step);
   payload::remove_stale(temp_path(payload::kPictureSuffix));
   return true;
+}
+
+form::SizeRange frmViewerVertikal::size_range_for(QSize own) const {
+  // The display height: the screen less the bottom strip and the top margin.
+  const int avail = tk::round_i32(static_cast<float>(env_.screen_height) - Picture1->Height() -
+                                  static_cast<float>(kMargin));
+  return form::size_range(own.width(), own.height(), static_cast<float>(own.height()),
+                          static_cast<float>(avail));
 }
 
 void frmViewerVertikal::refresh2() {

@@ -60,6 +60,7 @@ class frmViewerVertikal : public form::PanoramaForm {
   std::vector<tk::PictureBox*> copies() const override { return {pic1Links}; }
   std::vector<form::Markers*> marker_groups() override { return {&lblHot}; }
   tk::Button* h_button() const override { return Command5; }
+  form::SizeRange size_range_for(QSize own) const override;
 
  private:
   void build_menu();

@@ -1,3 +1,4 @@
+// What both viewer windows share beyond the controls (see form_support.h).
 #include "form_support.h"
 
 #include <QGuiApplication>
@@ -59,21 +60,17 @@ void end_sound_and_files(tk::Timer& tmrSound, const QByteArray& program_name) {
     payload::remove_stale(payload::temp_file(program_name, suffix));
 }
 
-void show_scaled(const tk::PictureBox* unscaled, int percent,
+bool show_scaled(const picture::Unscaled& unscaled, int percent,
                  const std::vector<tk::PictureBox*>& boxes) {
   for (tk::PictureBox* box : boxes)
     box->setPicture({});
-  const QPixmap& source = unscaled->Picture();
-  // A copy at the picture's own size has the very same pixels: share the
-  // unscaled picture rather than holding it twice.
-  QPixmap scaled;
-  if (picture::copy_size(source.size(), 0, 0, static_cast<float>(percent)) != source.size())
-    scaled = picture::copy_picture(source, picture::kPlain, 0, 0, static_cast<float>(percent),
-                                   picture::kHalftone);
+  const QPixmap scaled =
+      unscaled.at(picture::copy_size(unscaled.size(), 0, 0, static_cast<float>(percent)));
   if (scaled.isNull())
-    scaled = source;
+    return false;
   for (tk::PictureBox* box : boxes)
     box->setPicture(scaled);
+  return true;
 }
 
 QPixmap stop_square() {
@@ -114,6 +111,8 @@ bool pic_read(const ViewerEnv& env, const QByteArray& program_name, tk::Button* 
   if (r.status != payload::ReadStatus::Ok)
     return false;
   state.hotspots = r.hotspots.entries;
+  state.left = r.hotspots.left;
+  state.top = r.hotspots.top;
   if (r.hotspot_text_present)
     for (Markers* g : marker_groups)
       for (size_t k = 0; k < g->size(); ++k)
@@ -126,13 +125,15 @@ bool pic_read(const ViewerEnv& env, const QByteArray& program_name, tk::Button* 
 void toggle_markers(const std::vector<Markers*>& groups, const payload::HotspotTable& hotspots,
                     int hot_count, tk::Button* button, const std::function<void()>& reset_size) {
   const Markers& first = **groups.begin();
-  for (size_t i = 0; i < first.size(); ++i) {
-    const bool show = first[i]->isHidden();
+  std::array<bool, payload::kHotspotSlots> show{};
+  bool any = false;
+  for (size_t i = 0; i < first.size(); ++i)
+    any |= show[i] = first[i]->isHidden();
+  if (any)
+    reset_size();
+  for (size_t i = 0; i < first.size(); ++i)
     for (Markers* g : groups)
-      (*g)[i]->setVisible(show);
-    if (show)
-      reset_size();
-  }
+      (*g)[i]->setVisible(show[i]);
   for (size_t k = 0; k < hotspots.size(); ++k)
     if (hotspots[k].info().isEmpty())
       for (Markers* g : groups)

@@ -10,10 +10,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "hotspots.h"
 #include "payload.h"
+#include "picture_file.h"
 #include "toolkit.h"
 
 namespace form {
@@ -51,12 +53,11 @@ QString title_text(const QString& program_name, int width, int height);
 // sounds and a picture a failed start may have left behind.
 void end_sound_and_files(tk::Timer& tmrSound, const QByteArray& program_name);
 
-// Shows `percent` % of the unscaled picture in every box, one copy made
-// smoothly from the unscaled picture and shared by all boxes. The boxes'
-// old pictures go first, so only the unscaled picture and the new copy need
-// to fit into memory at once. At the picture's own size, and when no copy
-// can be made, the boxes show the unscaled picture itself.
-void show_scaled(const tk::PictureBox* unscaled, int percent,
+// Shows `percent` % of the unscaled picture in every box, one picture made
+// smoothly from the unscaled one and shared by all boxes. The boxes' old
+// pictures go first, so that only the new one needs memory. False, the
+// boxes left empty, when it cannot be made.
+bool show_scaled(const picture::Unscaled& unscaled, int percent,
                  const std::vector<tk::PictureBox*>& boxes);
 
 // The stop button's face: a 9 x 9 nearly black square.
@@ -68,11 +69,21 @@ QIcon program_icon();
 // The ten markers of one picture copy.
 using Markers = std::array<tk::Label*, payload::kHotspotSlots>;
 
+// A marker's place on the picture shown at `scale` times its own size: its
+// point's coordinate scaled, a float as far as it goes (never infinite).
+inline float marker_place(float point, double scale) {
+  const double v = static_cast<double>(point) * scale;
+  constexpr double most = std::numeric_limits<float>::max();
+  return static_cast<float>(v > most ? most : v < -most ? -most : v);
+}
+
 // What a window keeps of its package.
 struct PackageState {
   QString start_mode;  // the last byte, as one character
   payload::HotspotTable hotspots;
   std::int32_t hot_count = 0;
+  // The markers' points, pixels of the unscaled picture.
+  std::array<float, payload::kHotspotSlots> left{}, top{};
 };
 
 // Reads the window's package (env.own_file) into the temporary
@@ -85,8 +96,10 @@ bool pic_read(const ViewerEnv& env, const QByteArray& program_name, tk::Button* 
               PackageState& state);
 
 // The H button: marker i of every group follows marker i of the first. A
-// hidden marker is shown and the size reset (`reset_size`, which may hide
-// markers again), a shown one hidden; markers without info text end hidden.
+// hidden marker is shown, a shown one hidden; when any is shown, the size is
+// reset first (`reset_size`, whose size change may hide every marker), so
+// all of them show at the size they end up at. Markers without info text
+// end hidden.
 // The button's tool tip then alternates between "Hotspots verbergen" and the
 // count.
 void toggle_markers(const std::vector<Markers*>& groups, const payload::HotspotTable& hotspots,

@@ -1,3 +1,4 @@
+// The base of both viewer windows: shared controls, state and handlers.
 #include "panorama_form.h"
 
 #include <QApplication>
@@ -5,10 +6,11 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 #include "background_sound.h"
 #include "payload.h"
-#include "picture_file.h"
-#include "size_range.h"
+#include "picture.h"
 
 namespace form {
 
@@ -115,15 +117,26 @@ bool PanoramaForm::show_picture_file() {
     copy->setWidth(0);
     copy->setHeight(0);
   }
-  // One picture object for every box.
-  const QPixmap picture = picture::load_picture(path);
-  pic_pixels = pixel_count(picture.width(), picture.height());
+  // One picture object for every box, read straight at the size the bar
+  // will start at; what other sizes need is kept only for a picture that
+  // may be resized.
+  picture::PictureRead read =
+      picture::read_picture(path, kMaxScaledPixels, [this](QSize own) {
+        return picture::copy_size(own, 0, 0, static_cast<float>(size_range_for(own).value));
+      });
+  unscaled = std::move(read.unscaled);
+  const QSize own = unscaled.size().isValid() ? unscaled.size() : QSize(0, 0);
+  if (read.picture.isNull() && !own.isEmpty())
+    read.picture = unscaled.at(own);
+  shown_percent_ = read.picture.size() == own || read.picture.isNull()
+                       ? 100
+                       : size_range_for(own).value;
+  pic_pixels = pixel_count(own.width(), own.height());
   slider2->setEnabled(pic_pixels <= kMaxScaledPixels);
   for (tk::PictureBox* copy : boxes)
-    copy->setPicture(picture);
-  Picture5->setPicture(picture);
-  setWindowTitle(title_text(display_name_, static_cast<int>(pic1Links->Width()),
-                            static_cast<int>(pic1Links->Height())));
+    copy->setPicture(read.picture);
+  place_markers();
+  setWindowTitle(title_text(display_name_, own.width(), own.height()));
   return true;
 }
 
@@ -166,34 +179,64 @@ void PanoramaForm::cmdPlay_Click() { media::sound_click(tmrSound); }
 
 // ---- size -------------------------------------------------------------------------
 
+void PanoramaForm::set_size_range(const SizeRange& r) {
+  const auto on_change = std::exchange(slider2->onChange, nullptr);
+  slider2->setMin(r.min);
+  slider2->setMax(r.max);
+  slider2->setValue(r.value);
+  slider2->onChange = on_change;
+  if (slider2->Value() != shown_percent_)
+    slider2_Change();
+  else if (slider2->Value() != 100)
+    Label3->setCaption(size_label());  // read at this size already
+}
+
+bool PanoramaForm::show_size(int percent) {
+  // Always from the unscaled picture, so repeated changes lose nothing.
+  if (!show_scaled(unscaled, percent, copies()))
+    return false;
+  shown_percent_ = percent;
+  place_markers();
+  return true;
+}
+
+void PanoramaForm::place_markers() {
+  const QSize own = unscaled.size();
+  if (own.isEmpty())
+    return;
+  const double sx = pic1Links->Width() / static_cast<double>(own.width());
+  const double sy = pic1Links->Height() / static_cast<double>(own.height());
+  for (Markers* g : marker_groups())
+    for (size_t k = 0; k < g->size(); ++k)
+      (*g)[k]->Move(marker_place(package.left[k], sx), marker_place(package.top[k], sy));
+}
+
 void PanoramaForm::slider2_Change() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  if (size_first) {
-    // The first change after start-up only shows the value.
-    size_first = false;
+  const bool was_on = scroll_on;
+  Command2->setValue(true);
+  const std::vector<tk::PictureBox*> boxes = copies();
+  if (pic_pixels <= kMaxScaledPixels && slider2->Value() != shown_percent_ &&
+      !show_size(slider2->Value())) {
+    // No memory for that size: back to the size that was shown, so that
+    // the bar and its label tell what is on screen.
+    const auto on_change = std::exchange(slider2->onChange, nullptr);
+    slider2->setValue(shown_percent_);
+    slider2->onChange = on_change;
+    show_size(shown_percent_);
+  }
+  for (int i = 0; i < 15; ++i) {
     tk::yield();
-    ref();
-  } else {
-    const bool was_on = scroll_on;
-    Command2->setValue(true);
-    const std::vector<tk::PictureBox*> boxes = copies();
-    if (pic_pixels <= kMaxScaledPixels) {
-      // Always from the unscaled picture, so repeated changes lose nothing.
-      show_scaled(Picture5, slider2->Value(), boxes);
-    }
-    for (int i = 0; i < 15; ++i) {
-      tk::yield();
-      refresh2();
-    }
-    for (tk::PictureBox* box : boxes)
-      box->update();
-    if (was_on)
-      Command1->setValue(true);
-    Label3->setCaption(size_label());
-    if (slider2->Value() != 100) {
-      hide_markers(marker_groups());
-      tk::set_tooltip(h_button(), QStringLiteral("Hotspots anzeigen"));
-    }
+    refresh2();
+  }
+  for (tk::PictureBox* box : boxes)
+    box->update();
+  if (was_on)
+    Command1->setValue(true);
+  Label3->setCaption(size_label());
+  if (slider2->Value() != 100) {
+    hide_markers(marker_groups());
+    tk::set_tooltip(h_button(), QStringLiteral("Hotspots anzeigen"));
   }
   QApplication::restoreOverrideCursor();
 }

@@ -12,6 +12,8 @@
 
 #include "form_support.h"
 #include "key_dispatch.h"
+#include "picture_file.h"
+#include "size_range.h"
 #include "toolkit.h"
 
 namespace form {
@@ -31,7 +33,7 @@ class PanoramaForm : public QWidget {
   // ---- controls of both windows, with their designer names ----------------
   tk::PictureBox* picHintergrund;  // the view, clips the picture
   tk::PictureBox* pic1Links;       // the (first) copy of the picture
-  tk::PictureBox* Picture5;        // unscaled picture, hidden
+  tk::PictureBox* Picture5;        // the unscaled picture's box, hidden (see `unscaled`)
   tk::ScrollBar* slider2 = nullptr;  // size in percent
   tk::Label* Label3 = nullptr;       // the size as text
   tk::Button* cmdPlay = nullptr;     // sound
@@ -47,12 +49,15 @@ class PanoramaForm : public QWidget {
 
   // ---- viewer state --------------------------------------------------------
   float drag_x = 0, drag_y = 0;
-  bool size_first = false;
   bool scroll_on = false;
   float scroll_step = 0;
   std::int32_t alt_step = 0;
   std::int64_t pic_pixels = 0;
   PackageState package;  // start_mode, hotspots, hot_count
+  // The unscaled picture from which every size is made (what Picture5
+  // holds in the original design), kept so that making a size never needs
+  // a second full-size picture in memory.
+  picture::Unscaled unscaled;
 
   // ---- handlers that are the same in both windows --------------------------
   virtual void refresh2() = 0;
@@ -84,6 +89,8 @@ class PanoramaForm : public QWidget {
   virtual std::vector<tk::PictureBox*> copies() const = 0;
   virtual std::vector<Markers*> marker_groups() = 0;
   virtual tk::Button* h_button() const = 0;
+  // The size bar's range for a picture of `own` size.
+  virtual SizeRange size_range_for(QSize own) const = 0;
 
   // A copy of the picture in the view: black, sized by its picture, hidden.
   tk::PictureBox* new_copy();
@@ -99,6 +106,14 @@ class PanoramaForm : public QWidget {
   // for a picture it may scale, and the title. Without the file: the error
   // message, the window closed, false.
   bool show_picture_file();
+  // The size bar's range set without running its change handler, then the
+  // picture brought to the bar's value when that is not its own size.
+  void set_size_range(const SizeRange& r);
+  // The copies at `percent` % with their markers on their points; false
+  // (the copies empty) when the picture cannot be made.
+  bool show_size(int percent);
+  // The markers placed on their points of the picture as it is shown.
+  void place_markers();
   // The H button's click: markers shown at the picture's own size, or hidden.
   void toggle_hotspots();
   // The size back to 100 %, or to the smallest size offered when that is more.
@@ -121,6 +136,7 @@ class PanoramaForm : public QWidget {
   bool unloaded_ = false;
   bool start_failed_ = false;
   KeyDispatch* keys_;
+  int shown_percent_ = 100;  // the size on screen
 };
 
 }  // namespace form

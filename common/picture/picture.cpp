@@ -1,3 +1,4 @@
+// copy_picture: resized and mirrored copies of a picture.
 #include "picture.h"
 
 #include <QImage>
@@ -8,8 +9,10 @@
 namespace picture {
 namespace {
 
-// Largest copy made, in bytes of 32-bit pixels: well above anything the
-// viewers ask for (16380 pixels a side at most, 30 megapixels to scale).
+// Largest copy made, in bytes of 32-bit pixels: a bound against absurd
+// requests only. The viewers' size ranges keep their pictures far below it
+// (at most 30000000 pixels and 16380 pixels a side) and make them through
+// picture::Unscaled.
 constexpr std::int64_t kMaxBytes = std::int64_t{1} << 31;
 
 int round_side(double v) {

@@ -1,3 +1,4 @@
+// Reading picture files, and the unscaled picture that makes every size.
 #include "picture_file.h"
 
 #include <QFile>
@@ -7,42 +8,149 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdint>
+#include <cstdio>
 
+#include "band_scale.h"
 #include "jpeg_decode.h"
 
 namespace picture {
+namespace {
 
-QPixmap load_picture(const QByteArray& path) {
-  // The same limit for both decoders: Qt's allocation limit for pictures.
-  const std::int64_t max_bytes = std::int64_t{QImageReader::allocationLimit()} << 20;
-  // Opened by its bytes: a name need not be text.
+constexpr std::int64_t kMaxBytes = kMaxPicturePixels * 4;
+
+// Opened by its bytes: a name need not be text.
+bool open_native(QFile& file, const QByteArray& path) {
   const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
-    return {};
+    return false;
+  if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+    return true;
+  ::close(fd);
+  return false;
+}
+
+// A JPEG through our decoder: Decoded, TooLarge or NotHandled.
+JpegResult read_jpeg(const QByteArray& path, QImage& out) {
+  std::FILE* f = std::fopen(path.constData(), "rbe");
+  if (!f)
+    return JpegResult::NotHandled;
+  const JpegResult r = decode_jpeg_file(f, kMaxBytes, out);
+  std::fclose(f);
+  return r;
+}
+
+// Other formats through Qt, allowed as much memory as the picture's own size
+// needs (Qt's default limit refuses anything above 128 MB).
+QImage read_other(const QByteArray& path) {
   QFile file;
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return {};
-  }
-  if (file.size() > 0) {
-    if (const uchar* data = file.map(0, file.size())) {
-      QImage img;
-      switch (decode_jpeg(data, static_cast<size_t>(file.size()), max_bytes, img)) {
-        case JpegResult::Decoded:
-          return QPixmap::fromImage(std::move(img));
-        case JpegResult::TooLarge:
-          return {};
-        case JpegResult::NotHandled:
-          break;
-      }
-    }
-  }
-  if (!file.seek(0))
+  if (!open_native(file, path))
     return {};
   QImageReader reader(&file);
   reader.setDecideFormatFromContent(true);
+  const QSize size = reader.size();
+  if (!size.isValid() || std::int64_t{size.width()} * size.height() > kMaxPicturePixels)
+    return {};
+  const std::int64_t mb = std::int64_t{size.width()} * size.height() * 4 / (1 << 20) + 1;
+  QImageReader::setAllocationLimit(static_cast<int>(std::max<std::int64_t>(mb, 128)));
   QImage img = reader.read();
+  if (img.isNull())
+    return {};
+  // 32 bits a pixel, as the screen and the scaling take it; in place where
+  // the depth is the same.
+  if (img.format() != QImage::Format_RGB32)
+    img.convertTo(QImage::Format_RGB32);
+  return img;
+}
+
+}  // namespace
+
+QSize picture_file_size(const QByteArray& path) {
+  QFile file;
+  if (!open_native(file, path))
+    return {};
+  QImageReader reader(&file);
+  reader.setDecideFormatFromContent(true);
+  return reader.size();
+}
+
+PictureRead read_picture(const QByteArray& path, std::int64_t keep_pixels,
+                         const std::function<QSize(QSize)>& shown) {
+  PictureRead r;
+  // A JPEG shown at another size than its own is decoded straight to it.
+  if (shown) {
+    const QSize own = picture_file_size(path);
+    const std::int64_t pixels = own.isValid() ? std::int64_t{own.width()} * own.height() : 0;
+    const QSize target = own.isValid() ? shown(own) : QSize();
+    QFile file;
+    if (pixels > 0 && pixels <= keep_pixels && target.isValid() && target != own &&
+        open_native(file, path)) {
+      const QByteArray bytes = file.read(2);
+      if (bytes.size() == 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+          static_cast<unsigned char>(bytes[1]) == 0xD8 && file.seek(0)) {
+        r.unscaled.jpeg_ = file.readAll();
+        QImage img = decode_jpeg_at(reinterpret_cast<const unsigned char*>(r.unscaled.jpeg_.constData()),
+                                    static_cast<size_t>(r.unscaled.jpeg_.size()), target);
+        if (!img.isNull()) {
+          r.unscaled.size_ = own;
+          r.picture = QPixmap::fromImage(std::move(img));
+          return r;
+        }
+        r.unscaled.jpeg_.clear();
+      }
+    }
+  }
+
+  QImage img;
+  bool jpeg = false;
+  switch (read_jpeg(path, img)) {
+    case JpegResult::Decoded:
+      jpeg = true;
+      break;
+    case JpegResult::TooLarge:
+      return r;
+    case JpegResult::NotHandled:
+      img = read_other(path);
+      break;
+  }
+  if (img.isNull())
+    return r;
+  r.unscaled.size_ = img.size();
+  r.picture = QPixmap::fromImage(std::move(img));
+  if (std::int64_t{r.unscaled.size_.width()} * r.unscaled.size_.height() > keep_pixels)
+    return r;
+  if (jpeg) {
+    QFile file;
+    if (open_native(file, path))
+      r.unscaled.jpeg_ = file.readAll();
+  } else {
+    r.unscaled.pixels_ = r.picture;  // shared, not copied
+  }
+  if (shown) {
+    const QSize target = shown(r.unscaled.size_);
+    if (target.isValid() && target != r.unscaled.size_) {
+      r.picture = QPixmap();  // the own-size picture goes first
+      r.picture = r.unscaled.at(target);
+    }
+  }
+  return r;
+}
+
+QPixmap Unscaled::at(QSize size) const {
+  if (size.isEmpty())
+    return {};
+  const auto* data = reinterpret_cast<const unsigned char*>(jpeg_.constData());
+  const auto bytes = static_cast<size_t>(jpeg_.size());
+  QImage img;
+  if (size == size_) {
+    if (!pixels_.isNull())
+      return pixels_;
+    if (jpeg_.isEmpty() || decode_jpeg(data, bytes, kMaxBytes, img) != JpegResult::Decoded)
+      return {};
+  } else if (!jpeg_.isEmpty()) {
+    img = decode_jpeg_at(data, bytes, size);
+  } else if (!pixels_.isNull()) {
+    img = scaled_copy(pixels_.toImage(), size);
+  }
   if (img.isNull())
     return {};
   return QPixmap::fromImage(std::move(img));

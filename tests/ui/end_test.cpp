@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "end_signals.h"
@@ -221,9 +222,11 @@ TEST_F(End, HugeHotspotPositionsKeepTheirValues) {
     build(tall, p);
     ASSERT_TRUE(load_window());
     form::PanoramaForm* f = window.get();
-    EXPECT_FLOAT_EQ(f->lblHot[0]->Left(), 2147483600.0f);
-    EXPECT_FLOAT_EQ(f->lblHot[1]->Top(), -2147483600.0f);
-    EXPECT_FLOAT_EQ(f->lblHot[2]->Left(), 3e38f);
+    // On their points of the picture as shown (it starts filling the view).
+    const double sx = f->pic1Links->Width() / 400.0, sy = f->pic1Links->Height() / 300.0;
+    EXPECT_FLOAT_EQ(f->lblHot[0]->Left(), static_cast<float>(double{2147483600.0f} * sx));
+    EXPECT_FLOAT_EQ(f->lblHot[1]->Top(), static_cast<float>(double{-2147483600.0f} * sy));
+    EXPECT_FLOAT_EQ(f->lblHot[2]->Left(), std::numeric_limits<float>::max());  // 3e38 scaled
     f->Timer1.setEnabled(false);
     // The markers shown, and the popup opened on each far one.
     if (auto* wide = dynamic_cast<viewer::frmViewer*>(f))

@@ -121,17 +121,17 @@ TEST_F(Vertikal, SideMenuHidesAndComesBack) {
 TEST_F(Vertikal, SpeedAndSize) {
   ASSERT_TRUE(start(1000, 8000));
   EXPECT_EQ(f->slider2->Min(), 13);
-  EXPECT_EQ(f->slider2->Max(), 194);
+  EXPECT_EQ(f->slider2->Max(), 193);  // 194 % would be a copy above 30000000 pixels
   f->slider1->setValue(100);
   EXPECT_EQ(f->Timer1.Interval(), 1);
   EXPECT_EQ(f->Label1[1]->Caption(), "V: 100");
   f->slider1->setValue(1);
   EXPECT_EQ(f->Label1[1]->Caption(), "V: 1");
 
-  ASSERT_TRUE(f->size_first);  // the start left the value at 100
-  f->slider2->setValue(50);
+  EXPECT_EQ(f->slider2->Value(), 100);  // the start left the value at 100
+  f->slider2->setValue(50);  // the first change takes effect too
   EXPECT_EQ(f->Label3->Caption(), "50 %");
-  EXPECT_FLOAT_EQ(f->pic1Links->Height(), 8000.0f);
+  EXPECT_FLOAT_EQ(f->pic1Links->Height(), 4000.0f);
   f->pic1Links->setTop(-300);
   f->slider2->setValue(60);
   EXPECT_FLOAT_EQ(f->pic1Links->Height(), 4800.0f);
@@ -184,11 +184,32 @@ TEST_F(Vertikal, HotspotMarkersAndPopup) {
   mouse(f->pic1Links, QEvent::MouseMove, {500, 900}, Qt::NoButton, Qt::NoButton);
   EXPECT_TRUE(f->Shape2->isHidden());
 
-  f->slider2->setValue(90);  // the first change: label only
   f->slider2->setValue(80);
   for (tk::Label* m : f->lblHot)
     EXPECT_TRUE(m->isHidden());
   EXPECT_EQ(f->Command5->toolTip(), "Hotspots anzeigen");
+  EXPECT_FLOAT_EQ(f->lblHot[2]->Left(), 100.0f * 0.8f);  // on its point at 80 %
+}
+
+TEST_F(Vertikal, LowPictureStartsFillingTheDisplayWithMarkersOnTheirPoints) {
+  // 800 x 530 in a display 1060 high: size 200 .. 400, starting at 200.
+  std::string hot;
+  for (int k = 0; k < 10; ++k)
+    hot += (k ? "|" : "") + std::to_string(k) + "#" + std::to_string(50 * k) + "#40#" +
+           (k < 2 ? "Text " + std::to_string(k + 1) : "");
+  ASSERT_TRUE(start(800, 530, 'K', hot));
+  EXPECT_EQ(f->slider2->Value(), 200);
+  EXPECT_EQ(f->Label3->Caption(), "200 %");
+  EXPECT_FLOAT_EQ(f->pic1Links->Height(), 1060.0f);
+  f->slider2->setValue(300);
+  QTest::mouseClick(f->Command5, Qt::LeftButton);  // cannot reach 100: back to 200
+  EXPECT_EQ(f->slider2->Value(), 200);
+  EXPECT_FALSE(f->lblHot[0]->isHidden());
+  EXPECT_FALSE(f->lblHot[1]->isHidden());
+  for (size_t k = 0; k < 10; ++k) {
+    EXPECT_FLOAT_EQ(f->lblHot[k]->Left(), 100.0f * static_cast<float>(k)) << k;
+    EXPECT_FLOAT_EQ(f->lblHot[k]->Top(), 80.0f) << k;
+  }
 }
 
 TEST_F(Vertikal, BareStubEndsWithTheMessage) {

@@ -93,18 +93,41 @@ TEST_F(ViewerHotspots, ShowingResetsTheSizeAndSizeChangesHideThem) {
   EXPECT_EQ(f->Command3->toolTip(), kHide);
 }
 
-TEST_F(ViewerHotspots, MinimumAboveHundredHidesTheFirstMarker) {
-  // 800 x 600 on a 1920 screen: size 240 .. 480, value 240.
-  start(800, 600, records({"eins", "zwei", "drei"}));
-  f->slider2->setValue(300);  // the first change
-  f->slider2->setValue(320);
-  QTest::mouseClick(f->Command3, Qt::LeftButton);
-  EXPECT_EQ(f->slider2->Value(), 240);
-  EXPECT_TRUE(f->lblHot[0]->isHidden());
-  EXPECT_FALSE(f->lblHot[1]->isHidden());
-  EXPECT_FALSE(f->lblHot[2]->isHidden());
-  EXPECT_EQ(shown(), 2);
-  EXPECT_EQ(f->Command3->toolTip(), kHide);
+TEST_F(ViewerHotspots, MarkersSitOnTheirPointsAtEverySize) {
+  // An H click that cannot bring the size to 100: a minimum above 100
+  // (800 x 600 on a 1920 screen: 240 .. 480) and a maximum below it
+  // (20000 x 1200: 10 .. 81). Every marker shows, on both copies, with its
+  // top-left corner on its point of the picture as shown.
+  struct Case {
+    const char* name;
+    int w, h;
+    int before, after;  // the size before the click, and after it
+  };
+  const Case cases[] = {{"minimum above 100", 800, 600, 320, 240},
+                        {"maximum below 100", 20000, 1200, 50, 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(c.w, c.h, records({"eins", "zwei", "drei"}));
+    auto on_points = [&](int percent) {
+      const float sx = f->pic1Links->Width() / static_cast<float>(c.w);
+      const float sy = f->pic1Links->Height() / static_cast<float>(c.h);
+      EXPECT_NEAR(sx, percent / 100.0f, 0.5f / static_cast<float>(c.w));
+      for (size_t k = 0; k < 10; ++k)
+        for (tk::Label* m : {f->lblHot[k], f->lblHotR[k]}) {
+          EXPECT_FLOAT_EQ(m->Left(), (100.0f + 200.0f * static_cast<float>(k)) * sx) << k;
+          EXPECT_FLOAT_EQ(m->Top(), 30.0f * sy) << k;
+          EXPECT_EQ(m->pos(), QPoint(qRound(m->Left()), qRound(m->Top()))) << k;
+        }
+    };
+    ASSERT_TRUE(f->slider2->setValue(c.before));  // a size change: markers follow
+    on_points(c.before);
+    QTest::mouseClick(f->Command3, Qt::LeftButton);
+    EXPECT_EQ(f->slider2->Value(), c.after);
+    EXPECT_EQ(shown(), 3);
+    EXPECT_EQ(f->Command3->toolTip(), kHide);
+    on_points(c.after);
+    form->close();
+  }
 }
 
 TEST_F(ViewerHotspots, PopupOpensStaysAndCloses) {

@@ -50,7 +50,7 @@ TEST_F(ViewerStart, ShowsThePictureWithTitleControlsAndCopiesEdgeToEdge) {
   EXPECT_TRUE(hidden(f.Label5));
   EXPECT_FALSE(hidden(f.Picture1));
   EXPECT_TRUE(hidden(f.Picture5));
-  EXPECT_EQ(f.Picture5->Picture().size(), QSize(2400, 300));
+  EXPECT_EQ(f.unscaled.size(), QSize(2400, 300));
 
   // State after start-up.
   EXPECT_TRUE(f.scroll_on);
@@ -102,16 +102,21 @@ TEST_F(ViewerStart, SizeRangeFollowsPictureAndScreen) {
     int w, h, screen;
     int min, max, value;
     bool mode_button;
+    const char* format = "PNG";
   };
   const Case cases[] = {
-      {"narrower than the screen", 800, 600, 1920, 240, 480, 240, false},
-      {"wider than the screen", 8000, 1000, 1920, 24, 194, 100, true},
+      // Shown at 240 %, 1920 pixels wide: wider than the 1000-pixel window.
+      {"narrower than the screen", 800, 600, 1920, 240, 480, 240, true},
+      {"wider than the screen", 8000, 1000, 1920, 24, 193, 100, true},
+      {"a JPEG read straight at its capped start size", 20000, 1200, 1920, 10, 81, 81, true, "JPEG"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Package p;
-    p.picture = image_bytes(c.w, c.h);
+    p.picture = image_bytes(c.w, c.h, c.format);
     ASSERT_TRUE(load(p, c.screen));
+    EXPECT_EQ(form->windowTitle(),
+              QString("Zelvorin  - Panorama: Berg Tal  Groesse: %1x%2 Pixel").arg(c.w).arg(c.h));
     // A window narrower than the picture offers the swinging mode.
     form->showNormal();
     form->resize(1000, 700);
@@ -120,9 +125,15 @@ TEST_F(ViewerStart, SizeRangeFollowsPictureAndScreen) {
     EXPECT_EQ(form->slider2->Max(), c.max);
     EXPECT_EQ(form->slider2->Value(), c.value);
     EXPECT_TRUE(form->slider2->isEnabled());
+    // The picture starts at the size the bar shows.
+    EXPECT_FLOAT_EQ(form->pic1Links->Width(), static_cast<float>(c.w * c.value / 100));
+    EXPECT_FLOAT_EQ(form->pic2Rechts->Left(), form->pic1Links->Left() + c.w * c.value / 100);
+    EXPECT_EQ(form->Label3->Caption(), c.value == 100 ? QString("Size: 100%")
+                                                      : QString("Size: %1 %").arg(c.value));
     EXPECT_EQ(form->Command6->isEnabled(), c.mode_button);
     EXPECT_FLOAT_EQ(form->Frame1->Left(), (1000 - form->Frame1->Width()) / 2);
-    EXPECT_NEAR(form->pic1Links->Top(), (700 - c.h - form->Picture4->Height()) / 2.0f, 0.01f);
+    EXPECT_NEAR(form->pic1Links->Top(),
+                (700 - c.h * c.value / 100 - form->Picture4->Height()) / 2.0f, 0.01f);
     form->close();
   }
 }
@@ -138,6 +149,14 @@ TEST_F(ViewerStart, PicturesAboveThirtyMegapixelsKeepTheirSize) {
     p.picture = image_bytes(c.w, c.h, "BMP");
     ASSERT_TRUE(load(p));
     EXPECT_EQ(form->slider2->isEnabled(), c.enabled);
+    if (!c.enabled) {
+      // The bar shows the size on screen, and no other.
+      EXPECT_EQ(form->slider2->Min(), 100);
+      EXPECT_EQ(form->slider2->Max(), 100);
+      EXPECT_EQ(form->slider2->Value(), 100);
+      EXPECT_FALSE(form->slider2->setValue(50));
+      EXPECT_FLOAT_EQ(form->pic1Links->Width(), 6000.0f);
+    }
     form->close();
   }
 }

@@ -77,3 +77,32 @@ TEST(DecodeJpeg, BadAndHostileInput) {
   EXPECT_EQ(decode(good, out, 200 * 100 * 4 - 1), JpegResult::TooLarge);
   EXPECT_EQ(decode(good, out, 200 * 100 * 4), JpegResult::Decoded);
 }
+
+TEST(DecodeJpeg, StraightToAnotherSize) {
+  const QImage src = gradient(640, 320);
+  const std::string bytes = jpeg_of(src);
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  // Exact eighths come from the decoder itself, other sizes through the
+  // band scaler; enlargements too. Every size looks like the source scaled.
+  for (const QSize size : {QSize(320, 160), QSize(80, 40), QSize(413, 207), QSize(1000, 500),
+                           QSize(7, 3), QSize(640, 1)}) {
+    SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+    const QImage out = picture::decode_jpeg_at(data, bytes.size(), size);
+    ASSERT_EQ(out.size(), size);
+    const QImage want = src.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    int worst = 0;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) {
+        const QRgb a = out.pixel(x, y), b = want.pixel(x, y);
+        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b))});
+      }
+    EXPECT_LE(worst, 12);
+  }
+  EXPECT_TRUE(picture::decode_jpeg_at(data, bytes.size(), QSize(0, 10)).isNull());
+  EXPECT_TRUE(picture::decode_jpeg_at(data, bytes.size() / 50, QSize(10, 10)).isNull());
+  const std::string not_jpeg = "GIF89a and then some bytes";
+  EXPECT_TRUE(picture::decode_jpeg_at(reinterpret_cast<const unsigned char*>(not_jpeg.data()),
+                                      not_jpeg.size(), QSize(10, 10))
+                  .isNull());
+}

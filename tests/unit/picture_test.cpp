@@ -1,10 +1,13 @@
 #include "picture.h"
 
+#include "band_scale.h"
+
 #include <QGuiApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 using picture::copy_picture;
@@ -114,6 +117,53 @@ TEST(CopyPicture, HalftoneIsSmooth) {
   };
   EXPECT_GT(greys(copy_picture(src, 4, 0, 0, 250, 4)), 0);
   EXPECT_EQ(greys(copy_picture(src, 4, 0, 0, 250, 3)), 0);
+}
+
+TEST(BandScale, WeightsCoverEachTargetPixelOnce) {
+  for (const auto& [from, to] : std::vector<std::pair<int, int>>{{100, 33}, {7, 3}, {3, 7}, {5, 5}, {60000, 1800}, {1, 9}}) {
+    const picture::Taps t = picture::make_taps(from, to);
+    for (int i = 0; i < to; ++i) {
+      const size_t k = static_cast<size_t>(i);
+      float sum = 0;
+      for (int j = 0; j < t.count[k]; ++j)
+        sum += t.weight[static_cast<size_t>(t.offset[k] + j)];
+      EXPECT_NEAR(sum, 1.0f, 1e-4f) << from << "->" << to << " at " << i;
+      EXPECT_GE(t.first[k], 0);
+      EXPECT_LE(t.first[k] + t.count[k], from);
+      EXPECT_LE(t.count[k], t.most);
+    }
+  }
+}
+
+TEST(BandScale, CopiesLookLikeQtsSmoothScaling) {
+  QImage src(301, 97, QImage::Format_RGB32);
+  for (int y = 0; y < src.height(); ++y)
+    for (int x = 0; x < src.width(); ++x)
+      src.setPixel(x, y, qRgb((x * 5) % 256, (y * 9) % 256, ((x + y) / 3) % 256));
+  for (const QSize size : {QSize(150, 48), QSize(97, 31), QSize(602, 194), QSize(301, 97),
+                           QSize(3, 1)}) {
+    SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+    const QImage ours = picture::scaled_copy(src, size);
+    ASSERT_EQ(ours.size(), size);
+    const QImage qt = src.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    double diff = 0;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) {
+        const QRgb a = ours.pixel(x, y), b = qt.pixel(x, y);
+        diff += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                std::abs(qBlue(a) - qBlue(b));
+      }
+    EXPECT_LT(diff / (3.0 * size.width() * size.height()), 6.0);  // mean per channel
+  }
+  // One colour stays that colour at any size.
+  QImage flat(50, 20, QImage::Format_RGB32);
+  flat.fill(qRgb(12, 200, 77));
+  const QImage small = picture::scaled_copy(flat, QSize(17, 6));
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 17; ++x)
+      ASSERT_EQ(small.pixel(x, y), qRgb(12, 200, 77));
+  EXPECT_TRUE(picture::scaled_copy(flat, QSize(0, 5)).isNull());
+  EXPECT_TRUE(picture::scaled_copy(QImage(), QSize(5, 5)).isNull());
 }
 
 int main(int argc, char** argv) {

@@ -7,35 +7,6 @@
 
 using vertikal::tick_vertical;
 
-TEST(VerticalSizeRange, ExamplesWithADisplayHeightOf1060) {
-  struct Case {
-    const char* name;
-    float w, h;
-    int min, max, value;
-    bool shorter;
-  };
-  const std::vector<Case> cases = {
-      {"1000x8000", 1000, 8000, 13, 194, 100, false},
-      {"600x20000: height caps Max, value follows", 600, 20000, 5, 81, 81, false},
-      {"800x530: shorter than the display", 800, 530, 200, 400, 200, true},
-      {"800x5: m capped at 32000", 800, 5, 16000, 32000, 16000, true},
-      {"3000x10000: exactly 30000000 pixels", 3000, 10000, 11, 100, 100, false},
-  };
-  for (const Case& c : cases) {
-    tk::RangeModel bar(25, 200, 100);
-    bool longer_called = false;
-    const bool shorter =
-        form::apply_size_range(bar, c.w, c.h, c.h, 1060.0f, [&] { longer_called = true; });
-    EXPECT_EQ(bar.Min(), c.min) << c.name;
-    EXPECT_EQ(bar.Max(), c.max) << c.name;
-    EXPECT_EQ(bar.Value(), c.value) << c.name;
-    EXPECT_EQ(shorter, c.shorter) << c.name;
-    EXPECT_EQ(longer_called, c.h > 1060) << c.name;
-  }
-  EXPECT_EQ(form::pixel_count(3000, 10000), 30000000);
-  EXPECT_GT(form::pixel_count(1, 30000001), form::kMaxScaledPixels);
-}
-
 namespace {
 struct Swing {
   std::vector<float> tops;

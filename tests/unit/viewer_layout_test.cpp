@@ -7,55 +7,62 @@
 #include <vector>
 
 
-namespace {
-
-struct Outcome {
-  int min, max, value;
-  bool narrower;     // mode button disabled
-  bool alternating;  // the start switched to the swinging movement
-};
-
-Outcome size_range(float w, float h, char mode, int screen = 1920) {
-  tk::RangeModel bar(25, 200, 100);  // the size bar's design values
-  bool alternating = false;
-  // The wide viewer swings a picture wider than the screen when the mode is "A".
-  const bool narrower = form::apply_size_range(bar, w, h, w, static_cast<float>(screen), [&] {
-    if (mode == 'A')
-      alternating = true;
-  });
-  return {bar.Min(), bar.Max(), bar.Value(), narrower, alternating};
-}
-
-}  // namespace
-
-TEST(SizeRange, ExamplesOnAFullHdScreen) {
+TEST(SizeRange, BothViewersEveryValueMakesACopy) {
+  // The wide viewer measures along the width on a 1920 screen, the tall one
+  // along the height in a display 1060 high.
   struct Case {
     const char* name;
-    float w, h;
-    char mode;
+    int w, h;
+    bool tall;
     int min, max, value;
-    bool narrower, alternating;
+    bool shorter, scalable;
   };
   const std::vector<Case> cases = {
-      {"8000x1000 K", 8000, 1000, 'K', 24, 194, 100, false, false},
-      {"8000x1000 A", 8000, 1000, 'A', 24, 194, 100, false, true},
-      {"8000x1000 lower-case a", 8000, 1000, 'a', 24, 194, 100, false, false},
-      {"20000x1200: width caps Max, value follows", 20000, 1200, 'K', 10, 81, 81, false, false},
-      {"3000x16500: first Max pulls the value to 78", 3000, 16500, 'K', 64, 99, 78, false, false},
-      {"800x600 narrower than the screen", 800, 600, 'A', 240, 480, 240, true, false},
-      {"16x16: first step overflows", 16, 16, 'K', 12000, 24000, 12000, true, false},
-      {"exactly the screen width", 1920, 1080, 'A', 100, 200, 100, false, false},
-      {"30000000 pixels", 6000, 5000, 'K', 32, 100, 100, false, false},
-      {"empty picture", 0, 0, 'K', 0, 0, 0, true, false},
+      // wide viewer
+      {"8000x1000: 194 % would be 30.1 MP", 8000, 1000, false, 24, 193, 100, false, true},
+      {"20000x1200: width caps Max, value follows", 20000, 1200, false, 10, 81, 81, false, true},
+      {"16000x100: low, width caps Max", 16000, 100, false, 12, 102, 100, false, true},
+      {"800x600 narrower than the screen", 800, 600, false, 240, 480, 240, true, true},
+      {"16x16: first step overflows", 16, 16, false, 12000, 24000, 12000, true, true},
+      {"100x2000 narrow: height caps at 819", 100, 2000, false, 819, 819, 819, true, true},
+      {"16x1900 narrow: height caps at 862", 16, 1900, false, 862, 862, 862, true, true},
+      {"exactly the screen width", 1920, 1080, false, 100, 200, 100, false, true},
+      {"30000000 pixels", 6000, 5000, false, 32, 100, 100, false, true},
+      {"30000001 pixels: own size only", 30000001, 1, false, 100, 100, 100, false, false},
+      {"3000x16500: own size only", 3000, 16500, false, 100, 100, 100, false, false},
+      {"60000x2000: own size only", 60000, 2000, false, 100, 100, 100, false, false},
+      {"65500x1: no size has both sides", 65500, 1, false, 100, 100, 100, false, false},
+      {"empty picture", 0, 0, false, 100, 100, 100, true, false},
+      // tall viewer
+      {"1000x8000", 1000, 8000, true, 13, 193, 100, false, true},
+      {"600x20000: height caps Max, value follows", 600, 20000, true, 5, 81, 81, false, true},
+      {"800x530: lower than the display", 800, 530, true, 200, 400, 200, true, true},
+      {"800x5: m capped at 32000, then the width at 2047", 800, 5, true, 2047, 2047, 2047, true, true},
+      {"16000x100: low, width caps at 102", 16000, 100, true, 102, 102, 102, true, true},
+      {"3000x10000: exactly 30000000 pixels", 3000, 10000, true, 11, 100, 100, false, true},
+      {"2000x60000: own size only", 2000, 60000, true, 100, 100, 100, false, false},
   };
   for (const Case& c : cases) {
-    const Outcome o = size_range(c.w, c.h, c.mode);
-    EXPECT_EQ(o.min, c.min) << c.name;
-    EXPECT_EQ(o.max, c.max) << c.name;
-    EXPECT_EQ(o.value, c.value) << c.name;
-    EXPECT_EQ(o.narrower, c.narrower) << c.name;
-    EXPECT_EQ(o.alternating, c.alternating) << c.name;
+    SCOPED_TRACE(c.name);
+    const float along = static_cast<float>(c.tall ? c.h : c.w);
+    const form::SizeRange r = form::size_range(c.w, c.h, along, c.tall ? 1060.0f : 1920.0f);
+    EXPECT_EQ(r.min, c.min);
+    EXPECT_EQ(r.max, c.max);
+    EXPECT_EQ(r.value, c.value);
+    EXPECT_EQ(r.shorter, c.shorter);
+    EXPECT_EQ(r.scalable, c.scalable);
+    if (!r.scalable)
+      continue;
+    // Every value the bar allows asks for a copy within the limits, and the
+    // next one above would not (where the range ends at the limit).
+    for (int v = r.min; v <= r.max; ++v) {
+      const std::int64_t cw = form::copy_side(c.w, v), ch = form::copy_side(c.h, v);
+      ASSERT_TRUE(cw >= 1 && ch >= 1 && cw <= 16380 && ch <= 16380 && cw * ch <= 30000000) << v;
+    }
   }
+  EXPECT_FALSE(form::copy_allowed(8000, 1000, 194));
+  EXPECT_FALSE(form::copy_allowed(100, 2000, 820));
+  EXPECT_FALSE(form::copy_allowed(800, 5, 10));  // a side of 0.5 rounds to 0
 }
 
 TEST(SizeRange, ScrollPixelLimits) {

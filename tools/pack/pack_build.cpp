@@ -1,5 +1,8 @@
 #include "pack_build.h"
 
+#include "jpeg_decode.h"
+#include "picture_file.h"
+
 #include "pack_io.h"
 #include "payload.h"
 
@@ -189,7 +192,30 @@ PictureInfo probe_picture(std::string_view bytes, PictureCheck check) {
     return info;
   info.format = reader.format();
   info.size = reader.size();
+  if (check == PictureCheck::Decode && info.format == "jpeg") {
+    // The viewers' own JPEG decoder, which is also several times faster.
+    QImage image;
+    switch (picture::decode_jpeg(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                                 picture::kMaxPicturePixels * 4, image)) {
+      case picture::JpegResult::Decoded:
+        info.size = image.size();
+        info.readable = !info.size.isEmpty();
+        return info;
+      case picture::JpegResult::TooLarge:
+        return info;
+      case picture::JpegResult::NotHandled:
+        break;  // Qt's turn
+    }
+  }
   if (check == PictureCheck::Decode || !info.size.isValid()) {
+    // What the viewers read: pictures up to their limit, not Qt's default.
+    if (info.size.isValid()) {
+      const std::int64_t pixels = std::int64_t{info.size.width()} * info.size.height();
+      if (pixels > picture::kMaxPicturePixels)
+        return info;
+      QImageReader::setAllocationLimit(
+          static_cast<int>(std::max<std::int64_t>(pixels * 4 / (1 << 20) + 1, 128)));
+    }
     const QImage image = reader.read();
     if (image.isNull())
       return info;

@@ -1,0 +1,145 @@
+// Smooth scaling row by row into the target's own pixels.
+#include "band_scale.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace picture {
+namespace {
+
+struct Block {
+  void* data;
+  size_t size;
+};
+
+void unmap_block(void* p) {
+  auto* b = static_cast<Block*>(p);
+  ::munmap(b->data, b->size);
+  delete b;
+}
+
+}  // namespace
+
+QImage mapped_image(QSize size) {
+  if (size.width() <= 0 || size.height() <= 0 || size.width() > INT32_MAX / 4)
+    return {};
+  const size_t bpl = static_cast<size_t>(size.width()) * 4;
+  const size_t bytes = bpl * static_cast<size_t>(size.height());
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED)
+    return {};
+  ::madvise(p, bytes, MADV_HUGEPAGE);
+  return QImage(static_cast<uchar*>(p), size.width(), size.height(), static_cast<qsizetype>(bpl),
+                QImage::Format_RGB32, unmap_block, new Block{p, bytes});
+}
+
+Taps make_taps(int source, int target) {
+  Taps t;
+  t.first.resize(static_cast<size_t>(target));
+  t.count.resize(static_cast<size_t>(target));
+  t.offset.resize(static_cast<size_t>(target));
+  const double scale = static_cast<double>(source) / target;
+  for (int i = 0; i < target; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    t.offset[k] = static_cast<int>(t.weight.size());
+    if (target < source) {
+      // The source span [i * scale, (i + 1) * scale), each pixel weighted
+      // by how much of it lies inside.
+      const double a = i * scale, b = std::min<double>((i + 1) * scale, source);
+      const int first = static_cast<int>(std::floor(a));
+      const int last = std::min(source - 1, static_cast<int>(std::ceil(b)) - 1);
+      t.first[k] = first;
+      for (int s = first; s <= last; ++s)
+        t.weight.push_back(static_cast<float>((std::min<double>(s + 1, b) - std::max<double>(s, a)) / scale));
+    } else {
+      // Between the two nearest source pixels, centres aligned.
+      const double x = std::clamp((i + 0.5) * scale - 0.5, 0.0, static_cast<double>(source - 1));
+      const int first = std::min(static_cast<int>(x), source - 1);
+      const double f = x - first;
+      t.first[k] = first;
+      t.weight.push_back(static_cast<float>(1.0 - f));
+      if (first + 1 < source)
+        t.weight.push_back(static_cast<float>(f));
+    }
+    t.count[k] = static_cast<int>(t.weight.size()) - t.offset[k];
+    t.most = std::max(t.most, t.count[k]);
+  }
+  return t;
+}
+
+BandScaler::BandScaler(QSize source, QImage& target)
+    : source_(source),
+      target_(target),
+      h_(make_taps(source.width(), target.width())),
+      v_(make_taps(source.height(), target.height())) {
+  ring_.resize(static_cast<size_t>(v_.most) * static_cast<size_t>(target.width()) * 3);
+}
+
+void BandScaler::push(const QRgb* row) {
+  if (done())
+    return;
+  const int tw = target_.width();
+  float* out = ring_.data() + static_cast<size_t>(rows_in_ % v_.most) * static_cast<size_t>(tw) * 3;
+  for (int x = 0; x < tw; ++x) {
+    const size_t k = static_cast<size_t>(x);
+    const QRgb* s = row + h_.first[k];
+    const float* w = h_.weight.data() + h_.offset[k];
+    float r = 0, g = 0, b = 0;
+    for (int j = 0; j < h_.count[k]; ++j) {
+      const QRgb p = s[j];
+      r += w[j] * static_cast<float>(qRed(p));
+      g += w[j] * static_cast<float>(qGreen(p));
+      b += w[j] * static_cast<float>(qBlue(p));
+    }
+    out[3 * k] = r;
+    out[3 * k + 1] = g;
+    out[3 * k + 2] = b;
+  }
+  ++rows_in_;
+  // Every output row whose source rows are all in.
+  while (!done()) {
+    const size_t y = static_cast<size_t>(next_out_);
+    if (v_.first[y] + v_.count[y] > rows_in_)
+      break;
+    emit_row(next_out_++);
+  }
+}
+
+void BandScaler::emit_row(int y) {
+  const size_t k = static_cast<size_t>(y);
+  const int tw = target_.width();
+  auto* dst = reinterpret_cast<QRgb*>(target_.scanLine(y));
+  const float* w = v_.weight.data() + v_.offset[k];
+  const size_t stride = static_cast<size_t>(tw) * 3;
+  std::vector<float>& acc = acc_;
+  acc.assign(stride, 0.0f);
+  for (int j = 0; j < v_.count[k]; ++j) {
+    const float* src = ring_.data() + static_cast<size_t>((v_.first[k] + j) % v_.most) * stride;
+    for (size_t i = 0; i < stride; ++i)
+      acc[i] += w[j] * src[i];
+  }
+  auto channel = [](float v) { return static_cast<int>(std::clamp(v + 0.5f, 0.0f, 255.0f)); };
+  for (int x = 0; x < tw; ++x) {
+    const size_t i = 3 * static_cast<size_t>(x);
+    dst[x] = qRgb(channel(acc[i]), channel(acc[i + 1]), channel(acc[i + 2]));
+  }
+}
+
+QImage scaled_copy(const QImage& source, QSize size) {
+  if (source.isNull())
+    return {};
+  QImage out = mapped_image(size);
+  if (out.isNull())
+    return {};
+  const QImage rgb = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
+                         ? source
+                         : source.convertToFormat(QImage::Format_RGB32);
+  BandScaler scaler(rgb.size(), out);
+  for (int y = 0; y < rgb.height() && !scaler.done(); ++y)
+    scaler.push(reinterpret_cast<const QRgb*>(rgb.constScanLine(y)));
+  return out;
+}
+
+}  // namespace picture

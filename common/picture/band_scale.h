@@ -1,0 +1,54 @@
+// Smooth scaling of a picture that arrives row by row, written straight into
+// the target's pixels: only a few rows of the source are held at a time, so
+// a copy can be made while the source is still being decoded.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+#include <cstdint>
+#include <vector>
+
+namespace picture {
+
+// Weights of one axis: output index i takes the source indices first[i] ..
+// first[i] + count[i] - 1 with the weights from offset[i] on. Area averaging
+// when shrinking, linear interpolation when growing (what smooth scaling
+// does in Qt).
+struct Taps {
+  std::vector<int> first, count, offset;
+  std::vector<float> weight;
+  int most = 0;  // largest count
+};
+Taps make_taps(int source, int target);
+
+// Takes the source's rows (32-bit RGB) in order and fills `target`, which
+// has the target size already, as the rows come in.
+class BandScaler {
+ public:
+  BandScaler(QSize source, QImage& target);
+  // The next source row, `source.width()` pixels.
+  void push(const QRgb* row);
+  bool done() const { return next_out_ >= target_.height(); }
+
+ private:
+  void emit_row(int y);
+
+  QSize source_;
+  QImage& target_;
+  Taps h_, v_;
+  std::vector<float> ring_;  // the last v_.most rows, scaled across already
+  std::vector<float> acc_;   // one output row being summed
+  int rows_in_ = 0;
+  int next_out_ = 0;
+};
+
+// `source` at `size`, smooth, into a new picture whose pixels have a mapping
+// of their own. An empty picture when the memory cannot be had.
+QImage scaled_copy(const QImage& source, QSize size);
+
+// A new 32-bit RGB picture whose pixels live in a mapping of their own (given
+// back to the system when the picture goes); empty when refused.
+QImage mapped_image(QSize size);
+
+}  // namespace picture
