@@ -101,9 +101,8 @@ TEST_F(WideKeys, KeyTable) {
        true, kRight, 100, 75, false, false},
       {"Left on the focused speed bar", [f] { return f->slider1; }, Key{Qt::Key_Left},
        true, kLeft, 100, 75, false, false},
-      // The first size change after start-up only shows the value.
       {"+ one large change", win, Key{Qt::Key_Plus}, true, kLeft, 105, 75, false, false,
-       width_is(2400)},
+       width_is(2520)},
       {"+ on the keypad", win, Key{Qt::Key_Plus, Qt::KeypadModifier}, true, kLeft, 110, 75, false,
        false, width_is(2640)},
       {"minus", win, Key{Qt::Key_Minus}, true, kLeft, 105, 75, false, false, width_is(2520)},
@@ -158,10 +157,15 @@ TEST_F(WideKeys, KeyTable) {
 }
 
 TEST_F(WideKeys, DisabledButtonTakesNoKey) {
-  // A picture narrower than the screen: the mode switch is disabled.
+  // A picture narrower than the screen: it starts filling the screen's
+  // width, and in a window that wide the mode switch is disabled.
   Package p;
   p.picture = image_bytes(600, 200);
   ASSERT_TRUE(load(p));
+  form->showNormal();
+  form->resize(1920, 1000);
+  QCoreApplication::processEvents();
+  ASSERT_FLOAT_EQ(form->pic1Links->Width(), 1920.0f);
   ASSERT_FALSE(form->Command6->isEnabled());
   QTest::keyClick(form.get(), Qt::Key_A);
   EXPECT_FALSE(form->alternating);
@@ -173,7 +177,7 @@ TEST_F(WideKeys, KeyArrivingDuringASizeChangeIsDropped) {
   p.picture = image_bytes(2400, 300);
   ASSERT_TRUE(load(p));
   viewer::frmViewer* f = form.get();
-  QTest::keyClick(f, Qt::Key_Plus);  // the first change: the label only
+  QTest::keyClick(f, Qt::Key_Plus);  // 105 %
   ASSERT_EQ(f->slider2->Value(), 105);
   // A repeat that comes while the change lets events through would start a
   // second change inside it; a closing key still gets through.
