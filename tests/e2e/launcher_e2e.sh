@@ -94,6 +94,8 @@ starts "after a plugin was removed" XDG_CACHE_HOME="$cache"
 check "plugin restored" test -f "$rt/plugins/platforms/libqxcb.so"
 cp "$rt/lib/libjpeg.so.62" "$work/jpeg" && cp "$work/jpeg" "$rt/lib/libjpeg.so.62"
 ino=$(stat -c %i "$rt/lib/libjpeg.so.62")
+# A second link holds the old file, so its inode number cannot be reused.
+ln "$rt/lib/libjpeg.so.62" "$work/jpeg-held"
 starts "after a library was rewritten unchanged" XDG_CACHE_HOME="$cache"
 check "rewritten library replaced" test "$(stat -c %i "$rt/lib/libjpeg.so.62")" != "$ino"
 check "no half-made runtimes left" test "$(leftovers "$cache/tormelin")" -eq 0
