@@ -231,7 +231,8 @@ void PanoramaForm::slider2_Change() {
   }
   for (tk::PictureBox* box : boxes)
     box->update();
-  if (was_on)
+  // A close that came in while events ran has ended the window already.
+  if (was_on && !unloaded_)
     Command1->setValue(true);
   Label3->setCaption(size_label());
   if (slider2->Value() != 100) {

@@ -165,6 +165,24 @@ TEST_F(End, SignalsCloseTheRunningWindow) {
   }
 }
 
+// A close that arrives while a size change lets events through ends the
+// window there: the change does not switch the movement on again.
+TEST_F(End, ACloseDuringASizeChangeLeavesTheMovementOff) {
+  for (bool tall : {false, true}) {
+    SCOPED_TRACE(tall);
+    build(tall, with_sound(600, 3000));
+    form::PanoramaForm* f = window.get();
+    ASSERT_TRUE(load_window());
+    ASSERT_TRUE(f->Timer1.Enabled());
+    QTimer::singleShot(0, f, [f] { f->close(); });
+    f->slider2->setValue(f->slider2->Value() == f->slider2->Min() ? f->slider2->Value() + 1
+                                                                  : f->slider2->Value() - 1);
+    EXPECT_TRUE(f->unloaded());
+    EXPECT_FALSE(f->Timer1.Enabled());
+    EXPECT_FALSE(f->tmrSound.Enabled());
+  }
+}
+
 // A start that cannot show its package is a failed one.
 TEST_F(End, AStartWithoutAPackageFails) {
   for (bool tall : {false, true}) {

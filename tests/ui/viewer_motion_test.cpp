@@ -134,7 +134,9 @@ TEST_F(ViewerMotion, StartStopAndDirection) {
 TEST_F(ViewerMotion, TimerMovesThePanoramaLeft) {
   const float l1 = f->pic1Links->Left(), l2 = f->pic2Rechts->Left();
   ASSERT_FLOAT_EQ(l1, 0.0f);
-  QTest::qWait(200);  // 25 ms ticks
+  // 25 ms ticks: a few of them within 200 ms, or within 2 s on a loaded machine.
+  for (int waited = 0; waited < 2000 && f->pic1Links->Left() >= l1 - 2; waited += 50)
+    QTest::qWait(50);
   EXPECT_LT(f->pic1Links->Left(), l1 - 2);
   EXPECT_FLOAT_EQ(f->pic2Rechts->Left() - f->pic1Links->Left(), l2 - l1);
 }
