@@ -260,22 +260,30 @@ void remove_tree(int dirfd, const char* name) {
   ::unlinkat(dirfd, name, AT_REMOVEDIR);
 }
 
-// Half-made runtimes of starts that died long ago.
-void remove_leftovers(int rootfd) {
+// The names of the entries of rootfd that `pick` chooses by name and status
+// (not following links), read before anything is removed.
+template <class Pick>
+std::vector<std::string> entries_where(int rootfd, Pick pick) {
+  std::vector<std::string> names;
   // A descriptor of its own: a duplicate would share the read position.
   const int fd = ::openat(rootfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
-  if (!d) return;
-  std::vector<std::string> old;
-  const time_t now = ::time(nullptr);
+  if (!d) return names;
   while (dirent* e = ::readdir(d)) {
     struct stat st {};
-    if (e->d_name[0] == '.' && std::strncmp(e->d_name, ".part-", 6) == 0 &&
-        ::fstatat(rootfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        now - st.st_mtime > kStaleSeconds)
-      old.emplace_back(e->d_name);
+    if (::fstatat(rootfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && pick(e->d_name, st))
+      names.emplace_back(e->d_name);
   }
   ::closedir(d);
+  return names;
+}
+
+// Half-made runtimes of starts that died long ago.
+void remove_leftovers(int rootfd) {
+  const time_t now = ::time(nullptr);
+  const auto old = entries_where(rootfd, [now](const char* name, const struct stat& st) {
+    return std::strncmp(name, ".part-", 6) == 0 && now - st.st_mtime > kStaleSeconds;
+  });
   for (const std::string& o : old) remove_tree(rootfd, o.c_str());
 }
 
@@ -289,20 +297,11 @@ bool runtime_name(const char* name) {
 
 // Runtimes of other builds that no start has used for a long time.
 void remove_unused(int rootfd, const std::string& keep) {
-  // A descriptor of its own: a duplicate would share the read position.
-  const int fd = ::openat(rootfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
-  if (!d) return;
-  std::vector<std::string> unused;
   const time_t now = ::time(nullptr);
-  while (dirent* e = ::readdir(d)) {
-    struct stat st {};
-    if (runtime_name(e->d_name) && keep != e->d_name &&
-        ::fstatat(rootfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
-        now - st.st_mtime > kUnusedSeconds)
-      unused.emplace_back(e->d_name);
-  }
-  ::closedir(d);
+  const auto unused = entries_where(rootfd, [&](const char* name, const struct stat& st) {
+    return runtime_name(name) && keep != name && S_ISDIR(st.st_mode) &&
+           now - st.st_mtime > kUnusedSeconds;
+  });
   for (const std::string& u : unused) {
     const std::string aside = ".part-unused-" + u + "-" + std::to_string(::getpid());
     if (::renameat(rootfd, u.c_str(), rootfd, aside.c_str()) == 0) remove_tree(rootfd, aside.c_str());

@@ -42,10 +42,10 @@ struct SizeRange {
   bool scalable = false;  // false: the picture keeps its own size, the bar stays at 100
 };
 
-// The spec's steps, run on a plain range model: each step reads back what
+// The bar's own steps, run on a plain range model: each step reads back what
 // the bar kept, and a refused assignment is skipped. `along` is the
 // picture's side in the moving direction, `available` the screen's room.
-inline SizeRange spec_size_range(float w, float h, float along, float available) {
+inline SizeRange bar_size_range(float w, float h, float along, float available) {
   tk::RangeModel bar(25, 200, 100);
   int v = 0;
   const double area = static_cast<double>(h) * static_cast<double>(w);
@@ -86,12 +86,12 @@ inline SizeRange spec_size_range(float w, float h, float along, float available)
   return r;
 }
 
-// The size range of a w x h picture: the spec's range, narrowed to the
+// The size range of a w x h picture: the bar's range, narrowed to the
 // sizes whose copies may be made (copy_allowed). A picture that is never
 // resized (empty, above kMaxScaledPixels, or without any such size) gets
 // the range 100 .. 100.
 inline SizeRange size_range(int w, int h, float along, float available) {
-  SizeRange r = spec_size_range(static_cast<float>(w), static_cast<float>(h), along, available);
+  SizeRange r = bar_size_range(static_cast<float>(w), static_cast<float>(h), along, available);
   const SizeRange fixed{100, 100, 100, r.shorter, false};
   if (w <= 0 || h <= 0 || pixel_count(w, h) > kMaxScaledPixels)
     return fixed;

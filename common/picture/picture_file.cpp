@@ -39,14 +39,22 @@ JpegResult read_jpeg(const QByteArray& path, QImage& out) {
   return r;
 }
 
+// A reader on the file at path that tells the format by the content.
+bool open_reader(QFile& file, QImageReader& reader, const QByteArray& path) {
+  if (!open_native(file, path))
+    return false;
+  reader.setDevice(&file);
+  reader.setDecideFormatFromContent(true);
+  return true;
+}
+
 // Other formats through Qt, allowed as much memory as the picture's own size
 // needs (Qt's default limit refuses anything above 128 MB).
 QImage read_other(const QByteArray& path) {
   QFile file;
-  if (!open_native(file, path))
+  QImageReader reader;
+  if (!open_reader(file, reader, path))
     return {};
-  QImageReader reader(&file);
-  reader.setDecideFormatFromContent(true);
   const QSize size = reader.size();
   if (!size.isValid() || std::int64_t{size.width()} * size.height() > kMaxPicturePixels)
     return {};
@@ -66,10 +74,9 @@ QImage read_other(const QByteArray& path) {
 
 QSize picture_file_size(const QByteArray& path) {
   QFile file;
-  if (!open_native(file, path))
+  QImageReader reader;
+  if (!open_reader(file, reader, path))
     return {};
-  QImageReader reader(&file);
-  reader.setDecideFormatFromContent(true);
   return reader.size();
 }
 

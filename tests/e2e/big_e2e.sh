@@ -23,8 +23,8 @@ drawn() {  # drawn SCREENSHOT X Y
 
 peak_mb() { awk '/VmHWM/ { print int($2 / 1024) }' "/proc/$1/status" 2>/dev/null; }
 
-for spec in "$wide 60000 2000 300 700 x" "$tall 2000 60000 700 1200 y"; do
-  read -r stub w h from to axis <<<"$spec"
+for run in "$wide 60000 2000 300 700 x" "$tall 2000 60000 700 1200 y"; do
+  read -r stub w h from to axis <<<"$run"
   echo "== $(basename "$stub"): ${w}x${h} JPEG"
   "$make" jpeg "$w" "$h" "$work/big.jpg"
   "$pack" --stub "$stub" --picture "$work/big.jpg" -o "$work/Riesig" >/dev/null
