@@ -18,11 +18,10 @@ mkdir -p "$(dirname "$root")"
 exec 9>"$root.lock"
 flock 9
 if [ ! -e "$root/.complete" ]; then
-  mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
   new=$root.new
   rm -rf "$new"
   echo "receiver: debootstrap bookworm into $new (a few minutes, once)" >&2
-  debootstrap --variant=minbase --include="$libs" bookworm "$new" "$mirror" >"$root.log" 2>&1 ||
+  debootstrap --variant=minbase --include="$libs" bookworm "$new" ${DEBIAN_MIRROR:-} >"$root.log" 2>&1 ||
     { echo "receiver: debootstrap failed, see $root.log" >&2; exit 1; }
   rm -rf "$new/var/cache/apt/archives/"*.deb
   touch "$new/.complete"
