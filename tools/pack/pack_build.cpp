@@ -1,19 +1,15 @@
 #include "pack_build.h"
 
-#include "jpeg_decode.h"
-#include "picture_file.h"
-
-#include "pack_io.h"
 #include "payload.h"
+#include "show_checks.h"
+#include "show_io.h"
 
-#include <QBuffer>
-#include <QImageReader>
-
-#include <functional>
 #include <optional>
 
 namespace pack {
 namespace {
+
+using show::FileRead;
 
 // One input file, read and named for messages.
 struct Part {
@@ -27,20 +23,12 @@ std::string quoted(const QString& path) { return "'" + path.toStdString() + "'";
 std::string describe(const Part& p) { return p.role + " " + quoted(p.path); }
 
 std::optional<Part> read_part(std::string role, const QString& path, std::string& error) {
-  Part p{std::move(role), path, read_regular_file(path)};
+  Part p{std::move(role), path, show::read_regular_file(path)};
   if (!p.file.error.empty()) {
     error = "cannot read " + describe(p) + ": " + p.file.error;
     return std::nullopt;
   }
   return p;
-}
-
-std::string check_start_mode(const std::optional<std::string>& start, char& mode) {
-  const std::string value = start.value_or(std::string(1, kDefaultStartMode));
-  if (value != "A" && value != "K")
-    return "start mode must be A or K, not '" + value + "'";
-  mode = value[0];
-  return {};
 }
 
 // Numbers in the hotspot text must be what the viewer parses.
@@ -64,25 +52,9 @@ std::string hotspot_record(int n, const std::string& entry, std::string& error) 
   const std::string text = entry.substr(c2 + 1);
   if (!is_number(x) || !is_number(y))
     error = where + "X and Y must be numbers";
-  else if (text.find_first_of("|#") != std::string::npos)
-    error = where + "TEXT must not contain | or #";
-  return std::to_string(n) + "#" + x + "#" + y + "#" + text;
-}
-
-// Refuses hotspot text the viewer would reject; empty text is no hotspots.
-std::string check_hotspot_text(const Part* file, std::string_view text) {
-  if (text.empty() || payload::parse_hotspots(text))
-    return {};
-  const std::string what = file ? "hotspot file " + quoted(file->path) : "hotspot text";
-  return what + " is not accepted: it needs at least ten |-separated records of "
-                "#-separated fields with numbers in fields 1 and 2";
-}
-
-std::string check_picture(const Part& picture, PictureInfo& info) {
-  info = probe_picture(picture.file.bytes, PictureCheck::Decode);
-  if (!info.readable)
-    return describe(picture) + " is not a picture Qt can read";
-  return {};
+  else if (const std::string why = show::check_info_text(text); !why.empty())
+    error = where + why;
+  return show::hotspot_record(n, x, y, text);
 }
 
 struct Inputs {
@@ -115,38 +87,13 @@ std::vector<const Part*> all_parts(const Inputs& in) {
 
 // The rename would replace an input with the package made from it.
 std::string check_output_path(const PackOptions& o, const Inputs& in) {
-  if (const auto out = file_id(o.output)) {
+  if (const auto out = show::file_id(o.output)) {
     for (const Part* p : all_parts(in))
       if (p->file.id == *out)
         return "output " + quoted(o.output) + " is the " + describe(*p);
   }
-  if (!o.force && path_exists(o.output))
+  if (!o.force && show::path_exists(o.output))
     return "output " + quoted(o.output) + " exists; use --force to replace it";
-  return {};
-}
-
-std::string check_markers(const Inputs& in, std::string_view hotspot_text) {
-  if (in.stub.file.bytes.find(payload::marker_pano()) != std::string::npos)
-    return describe(in.stub) + " already holds a package";
-  struct Named {
-    std::string what;
-    std::string_view bytes;
-  };
-  std::vector<Named> parts{{describe(in.stub), in.stub.file.bytes},
-                           {describe(in.picture), in.picture.file.bytes},
-                           {"hotspot text", hotspot_text}};
-  if (in.sound)
-    parts.push_back({describe(*in.sound), in.sound->file.bytes});
-  for (const Named& n : parts)
-    if (const std::string m = find_any_marker(n.bytes); !m.empty())
-      return n.what + " contains " + m + ", which would break the package";
-  return {};
-}
-
-std::string check_not_empty(const Inputs& in) {
-  for (const Part* p : {&in.stub, in.sound ? &*in.sound : nullptr})
-    if (p && p->file.bytes.empty())
-      return describe(*p) + " is empty";
   return {};
 }
 
@@ -159,7 +106,9 @@ std::string hotspot_text(const PackOptions& o, const Inputs& in, std::string& er
   return built.text;
 }
 
-std::string format_summary(const PackOptions& o, const Inputs& in, const PictureInfo& pic,
+show::Part as_show_part(const Part& p) { return {describe(p), p.file.bytes}; }
+
+std::string format_summary(const PackOptions& o, const Inputs& in, const show::PictureInfo& pic,
                            std::string_view text, char mode, size_t total) {
   std::string s = "wrote " + quoted(o.output) + ": " + std::to_string(total) + " bytes (stub " +
                   std::to_string(in.stub.file.bytes.size()) + ", " + pic.format.toStdString() +
@@ -180,59 +129,6 @@ std::string format_summary(const PackOptions& o, const Inputs& in, const Picture
 
 }  // namespace
 
-PictureInfo probe_picture(std::string_view bytes, PictureCheck check) {
-  PictureInfo info;
-  QByteArray data =
-      QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  QBuffer buffer(&data);
-  if (!buffer.open(QIODevice::ReadOnly))
-    return info;
-  QImageReader reader(&buffer);
-  if (!reader.canRead())
-    return info;
-  info.format = reader.format();
-  info.size = reader.size();
-  if (check == PictureCheck::Decode && info.format == "jpeg") {
-    // The viewers' own JPEG decoder, which is also several times faster.
-    QImage image;
-    switch (picture::decode_jpeg(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                                 picture::kMaxPicturePixels * 4, image)) {
-      case picture::JpegResult::Decoded:
-        info.size = image.size();
-        info.readable = !info.size.isEmpty();
-        return info;
-      case picture::JpegResult::TooLarge:
-        return info;
-      case picture::JpegResult::NotHandled:
-        break;  // Qt's turn
-    }
-  }
-  if (check == PictureCheck::Decode || !info.size.isValid()) {
-    // What the viewers read: pictures up to their limit, not Qt's default.
-    if (info.size.isValid()) {
-      const std::int64_t pixels = std::int64_t{info.size.width()} * info.size.height();
-      if (pixels > picture::kMaxPicturePixels)
-        return info;
-      QImageReader::setAllocationLimit(
-          static_cast<int>(std::max<std::int64_t>(pixels * 4 / (1 << 20) + 1, 128)));
-    }
-    const QImage image = reader.read();
-    if (image.isNull())
-      return info;
-    info.size = image.size();
-  }
-  info.readable = !info.size.isEmpty();
-  return info;
-}
-
-std::string find_any_marker(std::string_view bytes) {
-  for (const std::string& m :
-       {payload::marker_pano(), payload::marker_hotspots(), payload::marker_sound()})
-    if (bytes.find(m) != std::string_view::npos)
-      return m;
-  return {};
-}
-
 HotspotText hotspot_text_from_entries(const std::vector<std::string>& entries) {
   HotspotText r;
   if (entries.size() > static_cast<size_t>(kMaxHotspotEntries)) {
@@ -244,9 +140,8 @@ HotspotText hotspot_text_from_entries(const std::vector<std::string>& entries) {
     return r;
   for (int n = 1; n <= payload::kHotspotSlots && r.error.empty(); ++n) {
     const size_t k = static_cast<size_t>(n - 1);
-    r.text += (n > 1 ? "|" : "") +
-              (k < entries.size() ? hotspot_record(n, entries[k], r.error)
-                                  : std::to_string(n) + "#0#0#");
+    r.text += (n > 1 ? "|" : "") + (k < entries.size() ? hotspot_record(n, entries[k], r.error)
+                                                       : show::hotspot_record(n, "0", "0", ""));
   }
   if (!r.error.empty())
     r.text.clear();
@@ -255,8 +150,9 @@ HotspotText hotspot_text_from_entries(const std::vector<std::string>& entries) {
 
 PackResult make_package(const PackOptions& o) {
   PackResult r;
-  char mode = kDefaultStartMode;
-  if (r.error = check_start_mode(o.start, mode); !r.error.empty())
+  char mode = show::kDefaultStartMode;
+  if (r.error = show::check_start_mode(o.start.value_or(std::string(1, mode)), mode);
+      !r.error.empty())
     return r;
   if (o.hotspots_file && !o.hotspot_entries.empty()) {
     r.error = "give either --hotspots or --hotspot, not both";
@@ -266,32 +162,20 @@ PackResult make_package(const PackOptions& o) {
   if (!in)
     return r;
   const std::string text = hotspot_text(o, *in, r.error);
-  PictureInfo pic;
-  const std::function<std::string()> checks[] = {
-      [&] { return r.error; },
-      [&] { return check_output_path(o, *in); },
-      [&] { return check_not_empty(*in); },
-      [&] { return check_markers(*in, text); },
-      [&] { return check_hotspot_text(in->hotspots ? &*in->hotspots : nullptr, text); },
-      [&] { return check_picture(in->picture, pic); },
-  };
-  for (const auto& check : checks)
-    if (r.error = check(); !r.error.empty())
-      return r;
-
-  const std::string pano = payload::marker_pano();
-  const std::string hotspots = payload::marker_hotspots();
-  const std::string sound = in->sound ? payload::marker_sound() : std::string();
-  const std::string_view sound_bytes = in->sound ? in->sound->file.bytes : std::string_view();
-  const std::vector<std::string_view> pieces = {
-      in->stub.file.bytes, pano, in->picture.file.bytes, hotspots, text, sound, sound_bytes,
-      std::string_view(&mode, 1)};
-  if (r.error = write_executable(o.output, pieces, o.force); !r.error.empty())
+  if (r.error.empty())
+    r.error = check_output_path(o, *in);
+  if (!r.error.empty())
     return r;
-  size_t total = 0;
-  for (std::string_view piece : pieces)
-    total += piece.size();
-  r.summary = format_summary(o, *in, pic, text, mode, total);
+
+  show::Parts parts{as_show_part(in->stub), as_show_part(in->picture),
+                    {in->hotspots ? describe(*in->hotspots) : "hotspot text", text},
+                    std::nullopt, mode, std::nullopt};
+  if (in->sound)
+    parts.sound = as_show_part(*in->sound);
+  show::PictureInfo pic;
+  if (r.error = show::write_show(o.output, parts, o.force, &pic); !r.error.empty())
+    return r;
+  r.summary = format_summary(o, *in, pic, text, mode, show::Pieces(parts).size());
   return r;
 }
 

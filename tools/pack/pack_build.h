@@ -1,11 +1,8 @@
-// Building a package: checks on every part, then one write of
-// stub + markers + parts + start-mode byte.
+// Building a package from the command line's files: read, then checked and
+// written by the shared show writer.
 #pragma once
 
 #include "pack_args.h"
-
-#include <QByteArray>
-#include <QSize>
 
 #include <string>
 #include <string_view>
@@ -14,27 +11,6 @@
 namespace pack {
 
 inline constexpr int kMaxHotspotEntries = 10;
-inline constexpr char kDefaultStartMode = 'K';
-
-// What Qt tells about a picture from its header.
-struct PictureInfo {
-  bool readable = false;
-  QByteArray format;  // "png", "jpeg", ...
-  QSize size;         // pixels
-};
-
-enum class PictureCheck {
-  Header,  // format and size from the header (a decode only when the
-           // handler cannot tell the size without one)
-  Decode,  // also decode the whole picture once: finds truncated or corrupt
-           // data that the header hides, at the cost of the full image in memory
-};
-
-// Looks at `bytes` the way QImageReader will when the viewer loads them.
-PictureInfo probe_picture(std::string_view bytes, PictureCheck check = PictureCheck::Header);
-
-// The first of the three package markers found in `bytes`, empty if none.
-std::string find_any_marker(std::string_view bytes);
 
 struct HotspotText {
   std::string text;

@@ -1,7 +1,8 @@
 #include "pack_list.h"
 
 #include "pack_build.h"
-#include "pack_io.h"
+#include "show_checks.h"
+#include "show_io.h"
 #include "payload.h"
 
 #include <algorithm>
@@ -47,7 +48,7 @@ std::string quoted_text(const QString& text) {
 
 std::string picture_line(std::string_view bytes) {
   std::string line = "picture: " + std::to_string(bytes.size()) + " bytes";
-  const PictureInfo info = probe_picture(bytes);
+  const show::PictureInfo info = show::probe_picture(bytes);
   if (!info.readable)
     return line + ", not a picture Qt can read\n";
   return line + ", " + info.format.toUpper().toStdString() + " " +
@@ -126,7 +127,7 @@ Listing describe_package(std::string_view file) {
 }
 
 Listing list_package(const QString& path) {
-  const FileRead file = read_regular_file(path);
+  const show::FileRead file = show::read_regular_file(path);
   if (!file.error.empty())
     return {{}, "cannot read '" + path.toStdString() + "': " + file.error};
   Listing listing = describe_package(file.bytes);

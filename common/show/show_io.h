@@ -1,5 +1,5 @@
-// File access for the authoring command: whole-file reads that never wait
-// on a FIFO or device, and an all-or-nothing write of the output.
+// File access for writing shows: whole-file reads that never wait on a
+// FIFO or device, and an all-or-nothing write of a show.
 #pragma once
 
 #include <QString>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pack {
+namespace show {
 
 // Identity of a file on disk, to tell whether two paths name the same file.
 struct FileId {
@@ -44,4 +44,4 @@ bool path_exists(const QString& path);
 std::string write_executable(const QString& path, const std::vector<std::string_view>& pieces,
                              bool replace);
 
-}  // namespace pack
+}  // namespace show

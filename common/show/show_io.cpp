@@ -1,4 +1,4 @@
-#include "pack_io.h"
+#include "show_io.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace pack {
+namespace show {
 namespace {
 
 constexpr mode_t kOutputMode = 0755;
@@ -130,4 +130,4 @@ std::string write_executable(const QString& path, const std::vector<std::string_
   return {};
 }
 
-}  // namespace pack
+}  // namespace show

@@ -1,0 +1,176 @@
+#include "show_checks.h"
+
+#include "jpeg_decode.h"
+#include "picture_file.h"
+
+#include "payload.h"
+#include "show_io.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <algorithm>
+#include <functional>
+
+namespace show {
+namespace {
+
+std::string check_not_empty(const Parts& p) {
+  for (const Part* part : {&p.stub, p.sound ? &*p.sound : nullptr})
+    if (part && part->bytes.empty())
+      return part->what + " is empty";
+  return {};
+}
+
+std::string check_markers(const Parts& p) {
+  if (p.stub.bytes.find(payload::marker_pano()) != std::string_view::npos)
+    return p.stub.what + " already holds a package";
+  const Part text{"hotspot text", p.hotspots.bytes};
+  std::vector<const Part*> parts{&p.stub, &p.picture, &text};
+  if (p.sound)
+    parts.push_back(&*p.sound);
+  for (const Part* part : parts)
+    if (const std::string m = find_any_marker(part->bytes); !m.empty())
+      return part->what + " contains " + m + ", which would break the package";
+  return {};
+}
+
+// Refuses hotspot text the viewer would reject; empty text is no hotspots.
+std::string check_hotspot_text(const Part& text) {
+  if (text.bytes.empty() || payload::parse_hotspots(text.bytes))
+    return {};
+  return text.what + " is not accepted: it needs at least ten |-separated records of "
+                     "#-separated fields with numbers in fields 1 and 2";
+}
+
+std::string check_picture(const Part& picture, const std::optional<PictureInfo>& known,
+                          PictureInfo& info) {
+  info = known ? *known : probe_picture(picture.bytes, PictureCheck::Decode);
+  if (!info.readable)
+    return picture.what + " is not a picture Qt can read";
+  return {};
+}
+
+std::string check_mode(char mode) {
+  if (mode != 'A' && mode != 'K')
+    return "start mode must be A or K, not '" + std::string(1, mode) + "'";
+  return {};
+}
+
+}  // namespace
+
+PictureInfo probe_picture(std::string_view bytes, PictureCheck check) {
+  PictureInfo info;
+  QByteArray data =
+      QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  if (!buffer.open(QIODevice::ReadOnly))
+    return info;
+  QImageReader reader(&buffer);
+  if (!reader.canRead())
+    return info;
+  info.format = reader.format();
+  info.size = reader.size();
+  if (check == PictureCheck::Decode && info.format == "jpeg") {
+    // The viewers' own JPEG decoder, which is also several times faster.
+    QImage image;
+    switch (picture::decode_jpeg(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                                 picture::kMaxPicturePixels * 4, image)) {
+      case picture::JpegResult::Decoded:
+        info.size = image.size();
+        info.readable = !info.size.isEmpty();
+        return info;
+      case picture::JpegResult::TooLarge:
+        return info;
+      case picture::JpegResult::NotHandled:
+        break;  // Qt's turn
+    }
+  }
+  if (check == PictureCheck::Decode || !info.size.isValid()) {
+    // What the viewers read: pictures up to their limit, not Qt's default.
+    if (info.size.isValid()) {
+      const std::int64_t pixels = std::int64_t{info.size.width()} * info.size.height();
+      if (pixels > picture::kMaxPicturePixels)
+        return info;
+      QImageReader::setAllocationLimit(
+          static_cast<int>(std::max<std::int64_t>(pixels * 4 / (1 << 20) + 1, 128)));
+    }
+    const QImage image = reader.read();
+    if (image.isNull())
+      return info;
+    info.size = image.size();
+  }
+  info.readable = !info.size.isEmpty();
+  return info;
+}
+
+std::string find_any_marker(std::string_view bytes) {
+  for (const std::string& m :
+       {payload::marker_pano(), payload::marker_hotspots(), payload::marker_sound()})
+    if (bytes.find(m) != std::string_view::npos)
+      return m;
+  return {};
+}
+
+std::string check_start_mode(std::string_view value, char& mode) {
+  if (value != "A" && value != "K")
+    return "start mode must be A or K, not '" + std::string(value) + "'";
+  mode = value[0];
+  return {};
+}
+
+std::string check_info_text(std::string_view info) {
+  if (info.find_first_of("|#") != std::string_view::npos)
+    return "TEXT must not contain | or #";
+  return {};
+}
+
+std::string hotspot_record(int n, std::string_view x, std::string_view y, std::string_view info) {
+  std::string r = std::to_string(n);
+  for (std::string_view field : {x, y, info}) {
+    r += '#';
+    r += field;
+  }
+  return r;
+}
+
+std::string check_parts(const Parts& p, PictureInfo& picture) {
+  const std::function<std::string()> checks[] = {
+      [&] { return check_mode(p.start_mode); },
+      [&] { return check_not_empty(p); },
+      [&] { return check_markers(p); },
+      [&] { return check_hotspot_text(p.hotspots); },
+      [&] { return check_picture(p.picture, p.picture_known, picture); },
+  };
+  for (const auto& check : checks)
+    if (std::string error = check(); !error.empty())
+      return error;
+  return {};
+}
+
+Pieces::Pieces(const Parts& p)
+    : pano_(payload::marker_pano()),
+      hotspots_(payload::marker_hotspots()),
+      sound_(p.sound ? payload::marker_sound() : std::string()),
+      all_{p.stub.bytes, pano_,  p.picture.bytes, hotspots_, p.hotspots.bytes,
+           sound_,       p.sound ? p.sound->bytes : std::string_view(),
+           std::string_view(&p.start_mode, 1)} {}
+
+size_t Pieces::size() const {
+  size_t total = 0;
+  for (std::string_view piece : all_)
+    total += piece.size();
+  return total;
+}
+
+std::string write_show(const QString& path, const Parts& parts, bool replace,
+                       PictureInfo* picture) {
+  PictureInfo info;
+  if (std::string error = check_parts(parts, info); !error.empty())
+    return error;
+  if (picture)
+    *picture = info;
+  return write_executable(path, Pieces(parts).all(), replace);
+}
+
+}  // namespace show
