@@ -10,20 +10,28 @@
 // Where the runtime goes, in this order: $XDG_CACHE_HOME/tormelin (or
 // ~/.cache/tormelin), else the user's temporary directory ($TMPDIR, else
 // $XDG_RUNTIME_DIR, else /tmp/tormelin-<uid>) under tormelin-runtime-<uid>.
-// Such a folder is used only when it is a real directory (not a link) owned
-// by the user with mode 0700 on a file system that may run programs. Inside
-// it, <id>/ is one runtime; it is written under a temporary name and renamed
-// when complete, so that starts at the same time each see either nothing or
-// a whole runtime.
+// Such a folder is used only where no other user can change it or any folder
+// above it: it is opened one folder at a time from /, every folder on the way
+// belongs to root or the user and, when others may write in it, is sticky
+// and root's (as /tmp is); the folder itself is a real directory of the
+// user's with mode 0700 on a file system that may run programs. Inside it,
+// <id>/ is one runtime; it is written under a temporary name (.part-<id>-
+// <pid>-<rnd>, locked while it is written) and renamed when complete, so that
+// starts at the same time each see either nothing or a whole runtime.
 //
-// What the viewer gets: TORMELIN_CARRIER_FD, an open read-only descriptor of
-// this program's own file (with the package), LD_LIBRARY_PATH and
-// QT_PLUGIN_PATH into the runtime, QT_QPA_PLATFORM=xcb (the one platform
-// carried), and this program's arguments unchanged.
+// The viewer is started through the checked folder's descriptor, kept open
+// across the start (/proc/self/fd/<n>/bin/<viewer>), and so are its
+// libraries, plugins and SoundFont: no path is looked up again once the
+// folder has been checked. What the viewer gets: TORMELIN_CARRIER_FD, an
+// open read-only descriptor of this program's own file (with the package),
+// TORMELIN_RUNTIME, LD_LIBRARY_PATH and QT_PLUGIN_PATH into the runtime,
+// QT_QPA_PLATFORM=xcb (the one platform carried), and this program's
+// arguments unchanged.
 #include <dirent.h>
 #include <elf.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -54,12 +62,16 @@ namespace {
 constexpr const char* kViewer = "bin/" TORMELIN_VIEWER;
 constexpr const char* kStampName = "stamp";
 constexpr size_t kMaxStampBytes = 1 << 20;
-constexpr time_t kStaleSeconds = 600;  // a half-made runtime older than this is left over
+// A half-made runtime older than this is left over even when the process
+// named in it still runs (its number may have been given to another since).
+constexpr time_t kStaleSeconds = 600;
+constexpr int kMaxLinks = 40;  // links followed on the way to one folder
 // A runtime of another build that no start has used for this long goes when
 // a new one is made (every start marks its runtime as used).
 constexpr time_t kUnusedSeconds = 30 * 24 * 3600;
 
 const char* g_name = "Tormelin";  // for messages: the file's own name
+volatile sig_atomic_t g_stop = 0;  // SIGINT, SIGTERM or SIGHUP came while unpacking
 
 [[noreturn]] void fail(const char* text, const char* detail = nullptr) {
   if (detail)
@@ -173,6 +185,20 @@ Blob read_blob(int fd, std::uint64_t file_size) {
 
 // ---- folders ----
 
+// Why a file operation failed, as the messages say it.
+const char* cause(int err) {
+  switch (err) {
+    case ENOENT: return "nicht vorhanden";
+    case ENOTDIR: return "kein Ordner";
+    case ENOSPC:
+    case EDQUOT: return "voll";
+    case EACCES:
+    case EPERM: return "kein Zugriff";
+    case EROFS: return "nur lesbar";
+    default: return std::strerror(err);
+  }
+}
+
 std::string env(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";
@@ -180,47 +206,140 @@ std::string env(const char* name) {
 
 bool absolute(const std::string& p) { return !p.empty() && p[0] == '/'; }
 
-// Makes every missing folder of `path` with mode 0700.
-void make_parents(const std::string& path) {
-  for (size_t i = 1; i < path.size(); ++i)
-    if (path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0700);
+// Why another user could change the folder `st`, or nullptr when only root
+// and the user can: it belongs to one of them and, when others may write in
+// it, it is sticky and root's (as /tmp is).
+const char* foreign(const struct stat& st) {
+  if (!S_ISDIR(st.st_mode)) return "kein Ordner";
+  if (st.st_uid != 0 && st.st_uid != ::getuid()) return "gehört einem anderen Benutzer";
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !((st.st_mode & S_ISVTX) && st.st_uid == 0))
+    return "für andere beschreibbar";
+  return nullptr;
 }
 
-// Opens `path` as a folder of the user's own: a real directory, owned by the
-// user, mode 0700, on a file system that may run programs. -1 otherwise.
-int own_folder(const std::string& path, bool create) {
-  if (!absolute(path) || path.find(':') != std::string::npos) return -1;
-  if (create) {
-    make_parents(path);
-    ::mkdir(path.c_str(), 0700);
+// Pushes the parts of `path` onto `todo`, the first part last.
+void push_parts(std::vector<std::string>& todo, const std::string& path) {
+  std::vector<std::string> parts;
+  for (size_t i = 0; i < path.size();) {
+    const size_t end = std::min(path.find('/', i), path.size());
+    if (end > i && path.compare(i, end - i, ".") != 0) parts.push_back(path.substr(i, end - i));
+    i = end + 1;
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st {};
-  struct statvfs vfs {};
-  if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-      (st.st_mode & 07777) != 0700 || ::fstatvfs(fd, &vfs) != 0 || (vfs.f_flag & ST_NOEXEC)) {
-    ::close(fd);
+  todo.insert(todo.end(), parts.rbegin(), parts.rend());
+}
+
+// Opens the folder `path` one folder at a time from /, making missing ones
+// (mode 0700) when `create` is set. Every folder on the way is checked
+// (foreign()) as it is opened, and a link is followed only when it belongs
+// to root or the user, so that what is opened is what was checked and no
+// other user can swap any part of it. -1 with `why` set otherwise.
+int open_trusted(const std::string& path, bool create, std::string& why) {
+  if (!absolute(path)) {
+    why = path + ": kein absoluter Pfad";
     return -1;
   }
+  std::vector<std::string> todo;
+  push_parts(todo, path);
+  std::vector<int> chain;  // the open folders from / down
+  std::vector<size_t> shown_len;  // `shown`'s length at each of them
+  std::string shown;              // the path walked so far, for messages
+  const auto refuse = [&](const std::string& text) {
+    why = (shown.empty() ? "/" : shown) + ": " + text;
+    for (int fd : chain) ::close(fd);
+    return -1;
+  };
+  const auto enter = [&](int fd) -> const char* {
+    struct stat st {};
+    if (fd < 0) return cause(errno);
+    chain.push_back(fd);
+    shown_len.push_back(shown.size());
+    if (::fstat(fd, &st) != 0) return cause(errno);
+    return foreign(st);
+  };
+  if (const char* bad = enter(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC))) return refuse(bad);
+  int links = 0;
+  while (!todo.empty()) {
+    const std::string name = todo.back();
+    todo.pop_back();
+    if (name == "..") {
+      if (chain.size() > 1) {
+        ::close(chain.back());
+        chain.pop_back();
+        shown_len.pop_back();
+        shown.resize(shown_len.back());
+      }
+      continue;
+    }
+    const int dir = chain.back();
+    shown += "/" + name;
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT || !create) return refuse(cause(errno));
+      if (::mkdirat(dir, name.c_str(), 0700) != 0 && errno != EEXIST)
+        return refuse(cause(errno));
+      if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return refuse(cause(errno));
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (st.st_uid != 0 && st.st_uid != ::getuid())
+        return refuse("Verknüpfung eines anderen Benutzers");
+      char target[4096];
+      const ssize_t n = ::readlinkat(dir, name.c_str(), target, sizeof target);
+      if (n <= 0 || n == sizeof target || ++links > kMaxLinks)
+        return refuse("Verknüpfung nicht lesbar");
+      const std::string to(target, static_cast<size_t>(n));
+      shown.resize(shown_len.back());
+      if (to[0] == '/') {  // from / again
+        for (size_t i = 1; i < chain.size(); ++i) ::close(chain[i]);
+        chain.resize(1);
+        shown_len.resize(1);
+        shown.clear();
+      }
+      push_parts(todo, to);
+      continue;
+    }
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (const char* bad = enter(fd)) return refuse(bad);
+  }
+  const int fd = chain.back();
+  chain.pop_back();
+  for (int c : chain) ::close(c);
   return fd;
 }
 
+// Opens `path` (see open_trusted) as a folder of the user's own: owned by
+// the user, mode 0700, on a file system that may run programs.
+int own_folder(const std::string& path, bool create, std::string& why) {
+  const int fd = open_trusted(path, create, why);
+  if (fd < 0) return -1;
+  struct stat st {};
+  struct statvfs vfs {};
+  const char* bad = nullptr;
+  if (::fstat(fd, &st) != 0 || ::fstatvfs(fd, &vfs) != 0) bad = cause(errno);
+  else if (st.st_uid != ::getuid()) bad = "gehört einem anderen Benutzer";
+  else if ((st.st_mode & 07777) != 0700) bad = "nicht nur für den Benutzer (Modus 0700)";
+  else if (vfs.f_flag & ST_NOEXEC) bad = "erlaubt keine Programme (noexec)";
+  if (!bad) return fd;
+  why = path + ": " + bad;
+  ::close(fd);
+  return -1;
+}
+
 // The user's own temporary directory: $TMPDIR, else $XDG_RUNTIME_DIR when it
-// is the user's own, else /tmp/tormelin-<uid>.
-std::string user_temp_dir() {
+// is the user's own, else /tmp/tormelin-<uid>. Empty (with `why`) when none.
+std::string user_temp_dir(std::string& why) {
   const std::string tmpdir = env("TMPDIR");
   if (absolute(tmpdir)) return tmpdir;
   const std::string run = env("XDG_RUNTIME_DIR");
   if (absolute(run)) {
-    const int fd = own_folder(run, false);
+    const int fd = own_folder(run, false, why);
     if (fd >= 0) {
       ::close(fd);
       return run;
     }
   }
   const std::string mine = "/tmp/tormelin-" + std::to_string(::getuid());
-  const int fd = own_folder(mine, true);
+  const int fd = own_folder(mine, true, why);
   if (fd < 0) return "";
   ::close(fd);
   return mine;
@@ -228,14 +347,15 @@ std::string user_temp_dir() {
 
 // Where the runtime goes: first the cache, then the temporary directory
 // (only looked for, and perhaps made, when the cache cannot be used).
-std::string candidate_root(int which) {
+std::string candidate_root(int which, std::string& why) {
   if (which == 0) {
     const std::string xdg = env("XDG_CACHE_HOME"), home = env("HOME");
     if (absolute(xdg)) return xdg + "/tormelin";
     if (absolute(home)) return home + "/.cache/tormelin";
+    why = "kein Zwischenspeicher (HOME fehlt)";
     return "";
   }
-  const std::string tmp = user_temp_dir();
+  const std::string tmp = user_temp_dir(why);
   return tmp.empty() ? "" : tmp + "/tormelin-runtime-" + std::to_string(::getuid());
 }
 
@@ -278,13 +398,42 @@ std::vector<std::string> entries_where(int rootfd, Pick pick) {
   return names;
 }
 
-// Half-made runtimes of starts that died long ago.
+// The process that made the half-made folder `name` (.part-...-<pid>-<rnd>).
+pid_t maker(const std::string& name) {
+  const size_t last = name.rfind('-');
+  const size_t before = last == std::string::npos || last == 0 ? std::string::npos
+                                                                 : name.rfind('-', last - 1);
+  if (before == std::string::npos) return 0;
+  const std::string digits = name.substr(before + 1, last - before - 1);
+  if (digits.empty() || digits.size() > 9 ||
+      digits.find_first_not_of("0123456789") != std::string::npos)
+    return 0;
+  return static_cast<pid_t>(std::atol(digits.c_str()));
+}
+
+// Half-made runtimes whose maker is gone. A maker holds a lock on its folder
+// while it works; an unlocked folder goes when the process named in it has
+// ended, or when it is older than kStaleSeconds (that number may be another
+// process's by now). A folder whose lock cannot be tried goes only by age.
 void remove_leftovers(int rootfd) {
   const time_t now = ::time(nullptr);
-  const auto old = entries_where(rootfd, [now](const char* name, const struct stat& st) {
-    return std::strncmp(name, ".part-", 6) == 0 && now - st.st_mtime > kStaleSeconds;
+  const auto parts = entries_where(rootfd, [](const char* name, const struct stat& st) {
+    return std::strncmp(name, ".part-", 6) == 0 && S_ISDIR(st.st_mode);
   });
-  for (const std::string& o : old) remove_tree(rootfd, o.c_str());
+  for (const std::string& p : parts) {
+    const int fd = ::openat(rootfd, p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0) continue;
+    if (::fstat(fd, &st) == 0) {
+      const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+      const bool busy = locked && errno == EWOULDBLOCK;
+      const pid_t pid = maker(p);
+      const bool ended = pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+      const bool old = now - st.st_mtime > kStaleSeconds;
+      if (!busy && (old || (!locked && ended))) remove_tree(rootfd, p.c_str());
+    }
+    ::close(fd);
+  }
 }
 
 bool runtime_name(const char* name) {
@@ -303,7 +452,7 @@ void remove_unused(int rootfd, const std::string& keep) {
            now - st.st_mtime > kUnusedSeconds;
   });
   for (const std::string& u : unused) {
-    const std::string aside = ".part-unused-" + u + "-" + std::to_string(::getpid());
+    const std::string aside = ".part-unused-" + u + "-" + std::to_string(::getpid()) + "-0";
     if (::renameat(rootfd, u.c_str(), rootfd, aside.c_str()) == 0) remove_tree(rootfd, aside.c_str());
   }
 }
@@ -460,11 +609,14 @@ class Unpacker {
   std::vector<std::string> paths_;
 };
 
-enum class Unpack { Ok, Damaged, WriteFailed };
+enum class Unpack { Ok, Damaged, WriteFailed, Stopped };
 
-Unpack unpack(int carrier, const Blob& blob, int dir, std::string& stamp) {
+// Unpacks the runtime into `dir`; `error` is the errno of a failed write.
+Unpack unpack(int carrier, const Blob& blob, int dir, std::string& stamp, int& error) {
   ZSTD_DStream* z = ZSTD_createDStream();
+  error = ENOMEM;
   if (!z) return Unpack::WriteFailed;
+  error = 0;
   ZSTD_DCtx_setParameter(z, ZSTD_d_windowLogMax, 27);
   std::vector<char> in(1 << 20), out(ZSTD_DStreamOutSize() * 4);
   Unpacker files(dir);
@@ -472,6 +624,10 @@ Unpack unpack(int carrier, const Blob& blob, int dir, std::string& stamp) {
   std::uint64_t pos = 0, produced = 0;
   size_t last = 1;
   while (pos < blob.frame_size && result == Unpack::Ok) {
+    if (g_stop) {
+      result = Unpack::Stopped;
+      break;
+    }
     const size_t n = static_cast<size_t>(std::min<std::uint64_t>(in.size(), blob.frame_size - pos));
     if (!read_at(carrier, in.data(), n, blob.frame_offset + pos)) {
       result = Unpack::Damaged;
@@ -488,10 +644,12 @@ Unpack unpack(int carrier, const Blob& blob, int dir, std::string& stamp) {
       }
       produced += ob.pos;
       if (produced > blob.archive_size) result = Unpack::Damaged;
-      else if (!files.feed(out.data(), ob.pos))
+      else if (!files.feed(out.data(), ob.pos)) {
+        error = errno;
         result = errno == ENOSPC || errno == EDQUOT || errno == EROFS || errno == EACCES
                      ? Unpack::WriteFailed
                      : Unpack::Damaged;
+      }
     }
   }
   // The frame's checksum is verified by its last block: `last` is 0 only
@@ -503,49 +661,71 @@ Unpack unpack(int carrier, const Blob& blob, int dir, std::string& stamp) {
   if (result != Unpack::Ok) return result;
   stamp = "tormelin-runtime " + blob.id + "\n";
   for (const std::string& p : files.paths())
-    if (!stamp_line(dir, p, stamp)) return Unpack::WriteFailed;
+    if (!stamp_line(dir, p, stamp)) {
+      error = errno;
+      return Unpack::WriteFailed;
+    }
   return Unpack::Ok;
 }
 
 // Unpacks a fresh runtime under a temporary name and renames it to `id`.
-// Returns the runtime's folder, or -1 (with `damaged_blob` set when the
-// stub itself is at fault).
-int make_runtime(int root, int carrier, const Blob& blob, bool& damaged_blob) {
+// Returns the runtime's folder, or -1 with `why` set (and `damaged_blob`
+// when the stub itself is at fault). The half-made folder is locked while
+// it is written (see remove_leftovers) and removed when anything fails or a
+// stop signal comes.
+int make_runtime(int root, int carrier, const Blob& blob, bool& damaged_blob, std::string& why) {
   unsigned rnd = 0;
   if (::getrandom(&rnd, sizeof rnd, 0) != sizeof rnd) rnd = static_cast<unsigned>(::time(nullptr));
   char part[96];
   std::snprintf(part, sizeof part, ".part-%s-%d-%08x", blob.id.c_str(), ::getpid(), rnd);
-  if (::mkdirat(root, part, 0700) != 0) return -1;
+  if (::mkdirat(root, part, 0700) != 0) {
+    why = cause(errno);
+    return -1;
+  }
   const int dir = ::openat(root, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (dir >= 0) ::fchmod(dir, 0700);  // whatever the umask
+  if (dir >= 0) {
+    ::flock(dir, LOCK_EX | LOCK_NB);
+    ::fchmod(dir, 0700);  // whatever the umask
+  }
   std::string stamp;
-  const Unpack u = dir >= 0 ? unpack(carrier, blob, dir, stamp) : Unpack::WriteFailed;
+  int error = dir >= 0 ? 0 : errno;
+  const Unpack u = dir >= 0 ? unpack(carrier, blob, dir, stamp, error) : Unpack::WriteFailed;
   bool ok = u == Unpack::Ok;
   if (ok) {
     const int sf = ::openat(dir, kStampName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                             0600);
     ok = sf >= 0 && write_all(sf, stamp.data(), stamp.size());
-    if (sf >= 0 && ::close(sf) != 0) ok = false;
+    if (!ok) error = errno;
+    if (sf >= 0 && ::close(sf) != 0 && ok) {
+      ok = false;
+      error = errno;
+    }
   }
-  if (dir >= 0) ::close(dir);
   damaged_blob = u == Unpack::Damaged;
-  if (!ok) {
+  if (!ok || g_stop) {
     remove_tree(root, part);
+    if (dir >= 0) ::close(dir);
+    why = u == Unpack::Damaged ? "Laufzeit fehlerhaft" : cause(error ? error : EIO);
     return -1;
   }
   if (::renameat(root, part, root, blob.id.c_str()) != 0) {
     // Another start was quicker: use its runtime, ours goes.
     remove_tree(root, part);
   }
+  ::close(dir);
   remove_unused(root, blob.id);
   const int rt = ::openat(root, blob.id.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (rt >= 0 && runtime_checks_out(rt, blob.id)) return rt;
   if (rt >= 0) ::close(rt);
+  why = "Laufzeit nach dem Auspacken verändert";
   return -1;
 }
 
-// A runtime in `root` that checks out, made when missing or spoilt.
-int runtime_in(int root, int carrier, const Blob& blob, bool& damaged_blob) {
+// A runtime in `root` that checks out, made when missing or spoilt; -1 with
+// `why` set when none can be had. Leftovers of starts that died go first,
+// whether a runtime is made or not.
+int runtime_in(int root, int carrier, const Blob& blob, bool& damaged_blob, std::string& why) {
+  remove_leftovers(root);
   const int rt = ::openat(root, blob.id.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (rt >= 0) {
     struct stat st {};
@@ -556,40 +736,60 @@ int runtime_in(int root, int carrier, const Blob& blob, bool& damaged_blob) {
     }
     ::close(rt);
   }
-  remove_leftovers(root);
   // A spoilt runtime (or anything else under its name) is moved aside and
   // removed; a link there is removed, not followed.
   char aside[96];
-  std::snprintf(aside, sizeof aside, ".part-old-%s-%d", blob.id.c_str(), ::getpid());
+  std::snprintf(aside, sizeof aside, ".part-old-%s-%d-0", blob.id.c_str(), ::getpid());
   if (::renameat(root, blob.id.c_str(), root, aside) == 0) remove_tree(root, aside);
-  return make_runtime(root, carrier, blob, damaged_blob);
+  return make_runtime(root, carrier, blob, damaged_blob, why);
 }
 
 // ---- running the viewer ----
 
-[[noreturn]] void run_viewer(const std::string& rt_path, int carrier, char** argv) {
-  std::vector<std::string> vars;
+// How the viewer is started: its program, environment and arguments. The
+// runtime is reached only through `runtime`, the checked folder's descriptor,
+// which stays open in the viewer (/proc/self/fd/<runtime>/...).
+struct ViewerStart {
+  std::string program;
+  std::vector<std::string> env;
+  std::vector<std::string> args;
+};
+
+ViewerStart viewer_start(int runtime, int carrier, int argc, char** argv) {
+  const std::string rt = "/proc/self/fd/" + std::to_string(runtime);
+  ViewerStart s;
+  s.program = rt + "/" + kViewer;
   const std::string old_ld = env("LD_LIBRARY_PATH");
   const std::string qpa = env("QT_QPA_PLATFORM");
   for (char** e = environ; *e; ++e) {
     const std::string v = *e;
     const std::string key = v.substr(0, v.find('='));
     if (key == "LD_LIBRARY_PATH" || key == "QT_PLUGIN_PATH" || key == "QT_QPA_PLATFORM" ||
-        key == "QT_QPA_PLATFORM_PLUGIN_PATH" || key == "TORMELIN_CARRIER_FD")
+        key == "QT_QPA_PLATFORM_PLUGIN_PATH" || key == "TORMELIN_CARRIER_FD" ||
+        key == "TORMELIN_RUNTIME")
       continue;
-    vars.push_back(v);
+    s.env.push_back(v);
   }
-  vars.push_back("LD_LIBRARY_PATH=" + rt_path + "/lib" + (old_ld.empty() ? "" : ":" + old_ld));
-  vars.push_back("QT_PLUGIN_PATH=" + rt_path + "/plugins");
-  vars.push_back("QT_QPA_PLATFORM=" + (qpa.rfind("xcb", 0) == 0 ? qpa : std::string("xcb")));
-  vars.push_back("TORMELIN_CARRIER_FD=" + std::to_string(carrier));
-  std::vector<char*> envp;
-  for (std::string& v : vars) envp.push_back(v.data());
+  s.env.push_back("LD_LIBRARY_PATH=" + rt + "/lib" + (old_ld.empty() ? "" : ":" + old_ld));
+  s.env.push_back("QT_PLUGIN_PATH=" + rt + "/plugins");
+  s.env.push_back("QT_QPA_PLATFORM=" + (qpa.rfind("xcb", 0) == 0 ? qpa : std::string("xcb")));
+  s.env.push_back("TORMELIN_CARRIER_FD=" + std::to_string(carrier));
+  s.env.push_back("TORMELIN_RUNTIME=" + rt);
+  for (int i = 0; i < argc; ++i) s.args.push_back(argv[i]);
+  return s;
+}
+
+[[noreturn]] void exec_start(ViewerStart& s) {
+  std::vector<char*> envp, args;
+  for (std::string& v : s.env) envp.push_back(v.data());
+  for (std::string& a : s.args) args.push_back(a.data());
   envp.push_back(nullptr);
-  const std::string viewer = rt_path + "/" + kViewer;
-  ::execve(viewer.c_str(), argv, envp.data());
+  args.push_back(nullptr);
+  ::execve(s.program.c_str(), args.data(), envp.data());
   fail("Das Programm kann nicht gestartet werden.", std::strerror(errno));
 }
+
+void on_stop(int sig) { g_stop = sig; }
 
 }  // namespace
 
@@ -614,25 +814,38 @@ int main(int argc, char** argv) {
     fail("Die eigene Datei kann nicht gelesen werden.");
   const Blob blob = read_blob(carrier, static_cast<std::uint64_t>(st.st_size));
 
+  // A stop signal while a runtime is made ends the start with status 1
+  // once the half-made folder is gone. One ignored on entry stays ignored.
+  struct sigaction stop {};
+  stop.sa_handler = on_stop;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction was {};
+    if (::sigaction(sig, nullptr, &was) == 0 && was.sa_handler != SIG_IGN)
+      ::sigaction(sig, &stop, nullptr);
+  }
+
   bool damaged_blob = false;
   std::string tried;
   for (int which = 0; which < 2; ++which) {
-    const std::string root_path = candidate_root(which);
-    if (root_path.empty()) continue;
-    const int root = own_folder(root_path, true);
-    if (root < 0) {
-      tried += (tried.empty() ? "" : ", ") + root_path;
-      continue;
+    std::string why;
+    const std::string root_path = candidate_root(which, why);
+    const int root = root_path.empty() ? -1 : own_folder(root_path, true, why);
+    if (root >= 0) {
+      const int rt = runtime_in(root, carrier, blob, damaged_blob, why);
+      ::close(root);
+      if (g_stop) _exit(1);
+      if (damaged_blob) damaged("Laufzeit fehlerhaft");
+      // The runtime's descriptor stays open in the viewer (no close-on-exec,
+      // above the standard descriptors).
+      const int kept = rt >= 0 ? ::fcntl(rt, F_DUPFD, 3) : -1;
+      if (kept >= 0) {
+        ViewerStart start = viewer_start(kept, carrier, argc, argv);
+        exec_start(start);
+      }
+      if (rt >= 0) why = cause(errno);
+      why = root_path + ": " + why;
     }
-    const int rt = runtime_in(root, carrier, blob, damaged_blob);
-    ::close(root);
-    if (damaged_blob) damaged("Laufzeit fehlerhaft");
-    if (rt >= 0) {
-      ::close(rt);
-      run_viewer(root_path + "/" + blob.id, carrier, argv);
-    }
-    tried += (tried.empty() ? "" : ", ") + root_path;
+    tried += (tried.empty() ? "" : "; ") + why;
   }
-  fail("Kein Ort, an dem die Programmdateien abgelegt werden können.",
-       tried.empty() ? "kein Zwischenspeicher und kein temporäres Verzeichnis" : tried.c_str());
+  fail("Kein Ort, an dem die Programmdateien abgelegt werden können.", tried.c_str());
 }

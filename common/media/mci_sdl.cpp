@@ -33,9 +33,9 @@ constexpr int kRateHz = 44100;
 constexpr int kChannels = 2;
 constexpr int kChunkFrames = 1024;  // about 23 ms of output per mixing pass
 constexpr const char* kTimidityCfg = "/etc/timidity/freepats.cfg";
-// SoundFonts, the first one present counts: the portable runtime's (beside
-// its bin/ folder), then the system's.
-constexpr const char* kRuntimeSoundFont = "/../share/sounds/sf2/TimGM6mb.sf2";
+// SoundFonts, the first one present counts: the portable runtime's (in the
+// folder that TORMELIN_RUNTIME names), then the system's.
+constexpr const char* kRuntimeSoundFont = "/share/sounds/sf2/TimGM6mb.sf2";
 constexpr const char* kSystemSoundFonts[] = {
     "/usr/share/sounds/sf2/TimGM6mb.sf2",
     "/usr/share/sounds/sf2/default-GM.sf2",
@@ -86,9 +86,11 @@ void no_log(void*, int, SDL_LogPriority, const char*) {}
 
 // The SoundFont for MIDI when there are no freepats; empty when none.
 QByteArray sound_font() {
-  const QString own = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-  const QString carried = QFileInfo(own).absolutePath() + QLatin1String(kRuntimeSoundFont);
-  if (QFileInfo(carried).isFile()) return QFile::encodeName(QFileInfo(carried).absoluteFilePath());
+  const QByteArray runtime = qgetenv("TORMELIN_RUNTIME");
+  if (runtime.startsWith('/')) {
+    const QByteArray carried = runtime + kRuntimeSoundFont;
+    if (QFileInfo(QFile::decodeName(carried)).isFile()) return carried;
+  }
   for (const char* path : kSystemSoundFonts)
     if (QFileInfo(QString::fromLatin1(path)).isFile()) return path;
   return {};
