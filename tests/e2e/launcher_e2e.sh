@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The portable stub's own safety: a cut-off or damaged file, a spoilt cache,
 # a cache folder that is a link, another user's or open to others, no place
-# to write, and two first starts at the same time. Run under xvfb-run;
+# to write, two first starts at the same time, a stop or a kill during the
+# first unpack, and (as root, with a second user made for the test) folders
+# another user can change on the way to the cache, with an attacker who
+# swaps them. Run under xvfb-run;
 # arguments: the wide stub and the packer.
 set -uo pipefail
 stub=$1
@@ -44,6 +47,8 @@ size=$(stat -c %s "$stub")
 read -r off len < <(readelf -S -W "$stub" | sed 's/^ *\[ *[0-9]*\]//' |
   awk '$1 == ".tormelin_runtime" { print $4, $5 }')
 section_end=$((16#$off + 16#$len))
+# The runtime's id: the first 16 bytes of the archive's hash in its header.
+id=$(od -An -tx1 -j $((16#$off + 24)) -N16 "$stub" | tr -d ' \n')
 
 # Where the program part that the system loads ends: a file cut before
 # that is refused by the system itself, before any of its code runs.
@@ -142,4 +147,142 @@ wait_exit $p2 10
 check "both end normally ($s1 $status)" test "$s1 $status" = "0 0"
 check "one runtime, no half-made ones" \
   test "$(find "$both/tormelin" -mindepth 1 -maxdepth 1 | wc -l)" -eq 1
+
+echo "== a stop during the first unpack leaves nothing half-made"
+# part_appears ROOT: waits until a half-made runtime shows in ROOT.
+part_appears() {
+  local i
+  for ((i = 0; i < 1000; i++)); do
+    [ "$(leftovers "$1")" -gt 0 ] && return 0
+    sleep 0.01
+  done
+  return 1
+}
+for sig in INT TERM HUP; do
+  stopped=$work/stop-$sig
+  # Background jobs of a script ignore SIGINT: give the show the default.
+  env --default-signal=INT XDG_CACHE_HOME="$stopped" "$show" 2>"$work/err" &
+  pid=$!
+  part_appears "$stopped/tormelin"
+  kill -"$sig" "$pid"
+  wait_exit "$pid" 10
+  check "SIG$sig during the unpack: status 1 ($status)" test "$status" = 1
+  check "SIG$sig: the half-made runtime is gone" test "$(leftovers "$stopped/tormelin")" -eq 0
+done
+
+echo "== leftovers of an unpack that died go at the next start"
+killed=$work/killed
+env XDG_CACHE_HOME="$killed" "$show" 2>/dev/null &
+pid=$!
+part_appears "$killed/tormelin"
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null
+check "a killed unpack leaves its folder" test "$(leftovers "$killed/tormelin")" -eq 1
+starts "next start (unpacks)" XDG_CACHE_HOME="$killed"
+check "the killed unpack's folder is gone" test "$(leftovers "$killed/tormelin")" -eq 0
+# The runtime is there now, so the next start does not unpack. A process
+# number that has ended, one that runs (this shell: it might be a reused
+# number), a folder locked by its maker, and one from long ago.
+sh -c 'exit 0' &
+ended=$!
+wait "$ended"
+part() { mkdir -m 700 "$killed/tormelin/.part-$id-$1-0000abcd$2" && : >"$killed/tormelin/.part-$id-$1-0000abcd$2/x"; }
+part "$ended" 1
+part $$ 2
+part "$ended" 3
+part $$ 4
+touch -d '20 minutes ago' "$killed/tormelin/.part-$id-$$-0000abcd4"
+flock "$killed/tormelin/.part-$id-$ended-0000abcd3" sleep 60 &
+holder=$!
+sleep 0.3
+starts "later start (no unpack)" XDG_CACHE_HOME="$killed"
+left=$(cd "$killed/tormelin" && ls -d .part-* 2>/dev/null | sed 's/.*abcd//' | tr '\n' ' ')
+check "ended maker's folder gone, running or locking maker's kept, old one gone ($left)" \
+  test "$left" = "2 3 "
+kill "$holder" 2>/dev/null
+wait "$holder" 2>/dev/null
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: folders of a second user (needs root)"
+  finish
+  exit
+fi
+
+echo "== folders another user can change are never used"
+attacker=tormelin-att$$
+shared=/tmp/shared-cache.$$
+useradd -M -s /usr/sbin/nologin "$attacker" || exit 1
+attacker_job=
+cleanup() {
+  [ -n "$attacker_job" ] && kill -- -"$attacker_job" 2>/dev/null
+  kill $(jobs -p) 2>/dev/null
+  wait 2>/dev/null
+  userdel "$attacker" 2>/dev/null
+  rm -rf "$work" "$shared"
+}
+trap cleanup EXIT
+as_attacker() { setpriv --reuid="$attacker" --regid="$attacker" --clear-groups "$@"; }
+as_attacker mkdir -m 777 "$shared"
+as_attacker chmod 777 "$shared"
+uid=$(id -u)
+
+# Places and whether a start may use them. Where a place is refused the
+# temporary directory cannot be used either, so that the start ends and its
+# message names the folder and the cause.
+paths=$work/paths
+mkdir -m 755 "$paths" "$paths/theirs" && mkdir -m 1777 "$paths/sticky-root" "$paths/theirs-sticky"
+mkdir -m 777 "$paths/open-root" && mkdir -m 775 "$paths/group-root" && mkdir -m 700 "$paths/mine"
+chmod 777 "$paths/open-root" && chmod 775 "$paths/group-root" && chmod 1777 "$paths/theirs-sticky"
+chown "$attacker" "$paths/theirs" "$paths/theirs-sticky"
+ln -s "$paths/mine" "$paths/my-link"
+ln -s "$paths/mine" "$paths/their-link" && chown -h "$attacker" "$paths/their-link"
+while read -r place expect; do
+  if [ "$expect" = used ]; then
+    starts "$place: used" XDG_CACHE_HOME="$place"
+    check "$place: runtime there" test -n "$(runtime_in "$place/tormelin")"
+  else
+    refuses "$place: refused" "$show" XDG_CACHE_HOME="$place/cache" TMPDIR=/proc/tormelin-test
+    check "$place: the message says why" grep -qF "$place: $expect" "$work/err"
+  fi
+done <<END
+$paths/sticky-root used
+$paths/my-link used
+$paths/open-root für andere beschreibbar
+$paths/group-root für andere beschreibbar
+$paths/theirs gehört einem anderen Benutzer
+$paths/theirs-sticky gehört einem anderen Benutzer
+$paths/their-link Verknüpfung eines anderen Benutzers
+$shared gehört einem anderen Benutzer
+END
+check "nothing made in folders others can change" test -z "$(find "$paths/open-root" \
+  "$paths/group-root" "$paths/theirs" "$paths/theirs-sticky" "$shared" -mindepth 1)"
+
+# The attacker watches their world-writable folder and, when the show makes
+# its runtime folder there, swaps it for one of their own, with a program of
+# theirs under the runtime's name.
+as_attacker mkdir -p "$shared/evil/$id/bin" "$shared/evil/$id/lib" "$shared/evil/$id/plugins"
+as_attacker sh -c "printf '#!/bin/sh\ntouch %s/ran-as-\$(id -u)\n' '$shared' >'$shared/evil/$id/bin/tormelin-viewer'"
+as_attacker chmod -R a+rX "$shared/evil"
+as_attacker chmod 755 "$shared/evil/$id/bin/tormelin-viewer"
+setsid setpriv --reuid="$attacker" --regid="$attacker" --clear-groups bash -c '
+  shared=$1
+  inotifywait -m -q -e create -e moved_to --format %f "$shared" | while read -r f; do
+    case $f in
+      *.taken.*) ;;
+      tormelin | tormelin-runtime-*)
+        [ "$(stat -c %u "$shared/$f")" = "$(id -u)" ] && continue
+        sleep 0.05
+        mv "$shared/$f" "$shared/$f.taken.$RANDOM" && cp -r "$shared/evil" "$shared/$f" ;;
+    esac
+  done' attacker "$shared" &
+attacker_job=$!
+sleep 1
+check "the attacker watches" kill -0 "$attacker_job"
+for _ in 1 2; do
+  starts "cache in another user's folder: the show starts" XDG_CACHE_HOME="$shared"
+  refuses "temporary directory another user's" "$show" XDG_CACHE_HOME=/proc/tormelin-test \
+    TMPDIR="$shared"
+done
+check "the attacker's program never ran ($(ls "$shared" | tr '\n' ' '))" \
+  test -z "$(ls "$shared"/ran-as-* 2>/dev/null)"
 finish
