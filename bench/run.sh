@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target bench_tick_rate bench_big_picture Tormelin \
-  Tormelin-vertikal tormelin-pack big_picture_file >/dev/null
+  Tormelin-vertikal tormelin-pack big_picture_file bench_werkstatt >/dev/null
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 export SDL_AUDIODRIVER=dummy
 work=$(mktemp -d)
@@ -50,4 +50,8 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   "$1/bench/bench_big_picture" --tall "$2/Hoch"
   echo "== scroll ticks, 8000x1000 panorama"
   "$1/bench/bench_tick_rate"
+  echo "== Werkstatt: 30-megapixel JPEG opened"
+  "$1/bench/bench_werkstatt" "$2/big.jpg"
+  echo "== Werkstatt: 120-megapixel JPEG opened, a show of it saved"
+  "$1/bench/bench_werkstatt" "$2/wide.jpg" "$1/viewer/Tormelin"
 ' bench "$build" "$work" 2>&1 | grep -v QStandardPaths

@@ -76,21 +76,9 @@ frmViewer::frmViewer(ViewerEnv env) : PanoramaForm(std::move(env), kAbout) {
 void frmViewer::build_hotspots() {
   // Created back to front: markers, then the frame, then the text.
   for (int i = 0; i < payload::kHotspotSlots; ++i) {
-    const QString caption = u'[' + QString::number(i + 1) + u']';
-    for (bool left : {true, false}) {
-      auto* m = new tk::Label(left ? pic1Links : pic2Rechts, caption);
-      m->setFont(tk::small_font());
-      m->setAlignment(Qt::AlignCenter);
-      m->setBackColor(kRed);
-      m->setForeColor(Qt::black);
-      m->setCursor(Qt::ArrowCursor);
-      const bool taller = left && i >= 4 && i <= 8;
-      m->design(0, 0, i == 9 ? 285 : 195, taller ? 210 : 195);
-      if (left && i == 9)
-        m->setAutoSize(true);
-      m->hide();
-      (left ? lblHot : lblHotR)[static_cast<size_t>(i)] = m;
-    }
+    const auto k = static_cast<size_t>(i);
+    lblHot[k] = form::new_marker(pic1Links, i, form::MarkerStyle::WideFirstCopy);
+    lblHotR[k] = form::new_marker(pic2Rechts, i, form::MarkerStyle::Wide);
   }
   form::build_popup(pic1Links, 2160, txtHot, Shape2);
   form::build_popup(pic2Rechts, 2055, txtHotR, Shape2R);

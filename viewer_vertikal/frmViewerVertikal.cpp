@@ -114,18 +114,8 @@ void frmViewerVertikal::build_menu() {
 
 void frmViewerVertikal::build_hotspots() {
   // Back to front: the markers, then the popup's frame and text.
-  for (size_t i = 0; i < lblHot.size(); ++i) {
-    auto* m = new tk::Label(pic1Links, u'(' + QString::number(i + 1) + u')');
-    m->setFont(tk::sans_font(true));
-    m->setAlignment(Qt::AlignCenter);
-    m->setBackColor(form::kRed);
-    m->setForeColor(Qt::black);
-    m->setCursor(Qt::ArrowCursor);
-    m->design(0, 0, i == 9 ? 345 : 240, 195);
-    m->setAutoSize(true);
-    m->hide();
-    lblHot[i] = m;
-  }
+  for (size_t i = 0; i < lblHot.size(); ++i)
+    lblHot[i] = form::new_marker(pic1Links, static_cast<int>(i), form::MarkerStyle::Tall);
   form::build_popup(pic1Links, 2160, txtHot, Shape2);
 }
 

@@ -73,6 +73,29 @@ bool show_scaled(const picture::Unscaled& unscaled, int percent,
   return true;
 }
 
+tk::Label* new_marker(QWidget* parent, int i, MarkerStyle style) {
+  const bool tall = style == MarkerStyle::Tall;
+  const bool first = style == MarkerStyle::WideFirstCopy;
+  const QString number = QString::number(i + 1);
+  auto* m = new tk::Label(parent, tall ? u'(' + number + u')' : u'[' + number + u']');
+  m->setFont(tall ? tk::sans_font(true) : tk::small_font());
+  m->setAlignment(Qt::AlignCenter);
+  m->setBackColor(kRed);
+  m->setBackgroundRole(QPalette::Window);  // red on any parent, a scroll area's too
+  m->setForeColor(Qt::black);
+  m->setCursor(Qt::ArrowCursor);
+  if (tall) {
+    m->design(0, 0, i == 9 ? 345 : 240, 195);
+  } else {
+    const bool taller = first && i >= 4 && i <= 8;
+    m->design(0, 0, i == 9 ? 285 : 195, taller ? 210 : 195);
+  }
+  if (tall || (first && i == 9))
+    m->setAutoSize(true);
+  m->hide();
+  return m;
+}
+
 QPixmap stop_square() {
   QPixmap pm(9, 9);
   pm.fill(QColor(3, 3, 3));

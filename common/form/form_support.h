@@ -77,6 +77,12 @@ inline float marker_place(float point, double scale) {
   return static_cast<float>(v > most ? most : v < -most ? -most : v);
 }
 
+// Hotspot marker `index` (0..9) as a viewer draws it, hidden, on `parent`:
+// the wide viewer's "[n]" in the small font (`first_copy`: the markers of
+// its first picture copy), or the tall viewer's bold "(n)".
+enum class MarkerStyle { Wide, WideFirstCopy, Tall };
+tk::Label* new_marker(QWidget* parent, int index, MarkerStyle style);
+
 // What a window keeps of its package.
 struct PackageState {
   QString start_mode;  // the last byte, as one character

@@ -199,6 +199,34 @@ Extents find_markers(std::string_view content) {
   return e;
 }
 
+PackageParts split_package(std::string_view all) {
+  PackageParts r;
+  if (all.empty())
+    return r;
+  r.start_mode = all.back();
+  const std::string_view content = all.substr(0, all.size() - 1);
+  const Extents e = find_markers(content);
+  if (e.pano == Extents::npos)
+    return r;
+  r.has_package = true;
+  if (e.hotspots == Extents::npos)
+    return r;
+  const std::uint64_t pic_start = e.pano + marker_pano().size();
+  r.picture = content.substr(pic_start, e.hotspots - pic_start);
+  const std::uint64_t text_start = e.hotspots + marker_hotspots().size();
+  if (e.sound == Extents::npos) {
+    r.text = content.substr(text_start);
+  } else {
+    if (e.sound < text_start)
+      return r;
+    r.text = content.substr(text_start, e.sound - text_start);
+    r.has_sound = true;
+    r.sound = content.substr(e.sound + marker_sound().size());
+  }
+  r.complete = true;
+  return r;
+}
+
 bool remove_stale(const QByteArray& path) {
   struct stat st {};
   if (::lstat(path.constData(), &st) != 0)
@@ -252,40 +280,20 @@ PackageResult read_package(const OwnFile& own, const QByteArray& temp_dir,
   MappedFile file(own.open_path);
   if (!file.ok() || file.bytes().empty())
     return r;
-  const std::string_view all = file.bytes();
-  r.start_mode = all.back();
+  const PackageParts parts = split_package(file.bytes());
+  r.start_mode = parts.start_mode;
   r.have_start_mode = true;
-  const std::string_view content = all.substr(0, all.size() - 1);
-
-  const Extents e = find_markers(content);
-  if (e.pano == Extents::npos) {
+  if (!parts.has_package) {
     r.status = ReadStatus::NoPicture;
     return r;
   }
-  const std::uint64_t pic_start = e.pano + marker_pano().size();
-
   // The picture file is created even when its end cannot be found.
-  if (e.hotspots == Extents::npos) {
-    write_exclusive(pic_path, {});
+  if (!write_exclusive(pic_path, parts.picture) || !parts.complete)
     return r;
-  }
-  if (!write_exclusive(pic_path, content.substr(pic_start, e.hotspots - pic_start)))
-    return r;
-
-  const std::uint64_t text_start = e.hotspots + marker_hotspots().size();
-  std::string_view text;
-  if (e.sound == Extents::npos) {
-    text = content.substr(text_start);
-  } else {
-    if (e.sound < text_start)
-      return r;
-    text = content.substr(text_start, e.sound - text_start);
-  }
-
-  if (e.sound != Extents::npos) {
-    const std::string_view sound = content.substr(e.sound + marker_sound().size());
-    const bool midi = sound.substr(0, 4) == std::string_view("MThd");
-    if (!write_exclusive(midi ? midi_path : other_path, sound))
+  const std::string_view text = parts.text;
+  if (parts.has_sound) {
+    const bool midi = parts.sound.substr(0, 4) == std::string_view("MThd");
+    if (!write_exclusive(midi ? midi_path : other_path, parts.sound))
       return r;
     r.sound = midi ? SoundKind::Midi : SoundKind::Other;
   }

@@ -86,6 +86,19 @@ struct Extents {
 // Marker search on the content (file without its last byte).
 Extents find_markers(std::string_view content);
 
+// The parts of a whole file's package, as the viewers find them. Views into
+// the file's bytes.
+struct PackageParts {
+  bool has_package = false;   // the picture marker was found
+  bool complete = false;      // the picture's end and every part found in order
+  std::string_view picture;   // valid when the picture's end was found
+  std::string_view text;      // hotspot text (valid when complete)
+  bool has_sound = false;
+  std::string_view sound;
+  char start_mode = 0;        // last byte of the file (when not empty)
+};
+PackageParts split_package(std::string_view file);
+
 enum class ReadStatus {
   Ok,         // picture (and sound) extracted, hotspot text parsed
   NoPicture,  // no picture marker: the caller shows the one error message

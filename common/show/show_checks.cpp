@@ -59,7 +59,7 @@ std::string check_mode(char mode) {
 
 }  // namespace
 
-PictureInfo probe_picture(std::string_view bytes, PictureCheck check) {
+PictureInfo probe_picture(std::string_view bytes, PictureCheck check, QImage* out) {
   PictureInfo info;
   QByteArray data =
       QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -79,6 +79,8 @@ PictureInfo probe_picture(std::string_view bytes, PictureCheck check) {
       case picture::JpegResult::Decoded:
         info.size = image.size();
         info.readable = !info.size.isEmpty();
+        if (out)
+          *out = std::move(image);
         return info;
       case picture::JpegResult::TooLarge:
         return info;
@@ -95,10 +97,12 @@ PictureInfo probe_picture(std::string_view bytes, PictureCheck check) {
       QImageReader::setAllocationLimit(
           static_cast<int>(std::max<std::int64_t>(pixels * 4 / (1 << 20) + 1, 128)));
     }
-    const QImage image = reader.read();
+    QImage image = reader.read();
     if (image.isNull())
       return info;
     info.size = image.size();
+    if (out)
+      *out = std::move(image);
   }
   info.readable = !info.size.isEmpty();
   return info;
@@ -110,6 +114,17 @@ std::string find_any_marker(std::string_view bytes) {
     if (bytes.find(m) != std::string_view::npos)
       return m;
   return {};
+}
+
+std::string check_sound(const Part& sound) {
+  const std::string_view b = sound.bytes;
+  const auto byte = [&](size_t k) { return k < b.size() ? static_cast<unsigned char>(b[k]) : 0u; };
+  const bool midi = b.substr(0, 4) == "MThd";
+  const bool id3 = b.substr(0, 3) == "ID3";
+  const bool mpeg_frame = byte(0) == 0xFF && (byte(1) & 0xE0) == 0xE0;
+  if (b.empty() || midi || id3 || mpeg_frame)
+    return {};
+  return sound.what + " is neither a MIDI file nor MP3";
 }
 
 std::string check_start_mode(std::string_view value, char& mode) {
@@ -139,6 +154,7 @@ std::string check_parts(const Parts& p, PictureInfo& picture) {
       [&] { return check_mode(p.start_mode); },
       [&] { return check_not_empty(p); },
       [&] { return check_markers(p); },
+      [&] { return p.sound ? check_sound(*p.sound) : std::string(); },
       [&] { return check_hotspot_text(p.hotspots); },
       [&] { return check_picture(p.picture, p.picture_known, picture); },
   };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QSize>
 #include <QString>
 
@@ -30,7 +31,9 @@ enum class PictureCheck {
 };
 
 // Looks at `bytes` the way QImageReader will when the viewer loads them.
-PictureInfo probe_picture(std::string_view bytes, PictureCheck check = PictureCheck::Header);
+// With Decode, `image` (when given) gets the decoded picture. Any thread.
+PictureInfo probe_picture(std::string_view bytes, PictureCheck check = PictureCheck::Header,
+                          QImage* image = nullptr);
 
 // The first of the three package markers found in `bytes`, empty if none.
 std::string find_any_marker(std::string_view bytes);
@@ -51,6 +54,10 @@ struct Part {
   std::string what;
   std::string_view bytes;
 };
+
+// Why `sound` cannot be a show's sound: a viewer plays MIDI files and MP3
+// (MPEG audio, with or without an ID3 tag) only. Empty when it may be.
+std::string check_sound(const Part& sound);
 
 // Everything a show is made of.
 struct Parts {

@@ -1,0 +1,269 @@
+// The Werkstatt's window offscreen: placing, moving, removing, typing, undo,
+// saving and opening again, the question on close, keys and zoom.
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "pack_list.h"
+#include "picture_view.h"
+#include "ui_fixtures.h"
+#include "werkstatt_window.h"
+
+namespace {
+
+using werkstatt::WerkstattWindow;
+
+void write(const QString& path, const std::string& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+// Typed as a keyboard types it, umlauts included.
+void type(QWidget* w, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+  }
+}
+
+class WerkstattWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    write(dir.filePath("wide"), "a wide viewer");
+    write(dir.filePath("tall"), "a tall viewer, longer");
+    write(dir.filePath("pic.png"), uitest::image_bytes(800, 200));
+    stubs = std::make_unique<werkstatt::FileStubs>(dir.filePath("wide"), dir.filePath("tall"));
+    werkstatt::WindowEnv env;
+    env.stubs = stubs.get();
+    env.ask_open = [this](bool) { return open_answer; };
+    env.ask_sound = [] { return QString(); };
+    env.ask_save_path = [this](const QString& proposal) {
+      proposals.push_back(proposal);
+      return save_answer;
+    };
+    env.ask_save_changes = [this] {
+      ++questions;
+      return change_answer;
+    };
+    env.error_box = [this](const QString& t) { errors.push_back(t); };
+    env.start_preview = [this](QProcess& p, const QString& show) {
+      preview_listing = pack::list_package(show).text;
+      p.start(QStringLiteral("/bin/true"), {});
+    };
+    w = std::make_unique<WerkstattWindow>(env);
+    w->resize(1000, 600);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  }
+
+  void open(const QString& path) {
+    QSignalSpy spy(w.get(), &WerkstattWindow::loaded);
+    w->open_file(path);
+    ASSERT_TRUE(spy.wait(10000));
+    ASSERT_TRUE(spy.front().front().toBool());
+  }
+
+  // A left click on the view at picture point `p`; the view's position.
+  QPoint click_picture(QPointF p) {
+    const QPoint at = w->view()->to_view(p).toPoint();
+    QTest::mouseClick(w->view()->viewport(), Qt::LeftButton, {}, at);
+    return at;
+  }
+
+  QTemporaryDir dir;
+  std::unique_ptr<werkstatt::FileStubs> stubs;
+  std::unique_ptr<WerkstattWindow> w;
+  QString open_answer, save_answer;
+  int change_answer = QMessageBox::Cancel;
+  int questions = 0;
+  std::vector<QString> proposals, errors;
+  std::string preview_listing;
+};
+
+TEST_F(WerkstattWindowTest, ClickPlacesTypingFillsUndoTakesBack) {
+  open(dir.filePath("pic.png"));
+  EXPECT_TRUE(w->view()->fitted());
+  EXPECT_NEAR(w->view()->zoom(), w->view()->viewport()->width() / 800.0, 1e-9);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("pic[*] – Tormelin-Werkstatt"));
+
+  click_picture({100, 50});
+  const werkstatt::Slot& s = w->model().slot(0);
+  ASSERT_TRUE(s.used);
+  // Within one screen pixel of the clicked picture point.
+  EXPECT_NEAR(s.x, 100, 1 / w->view()->zoom() + 1);
+  EXPECT_NEAR(s.y, 50, 1 / w->view()->zoom() + 1);
+  EXPECT_TRUE(w->slot_text(0)->hasFocus());
+  EXPECT_TRUE(w->isWindowModified());
+  // Its marker as the wide viewer draws it, on its point.
+  tk::Label* m = w->view()->marker(0);
+  EXPECT_TRUE(m->isVisible());
+  EXPECT_EQ(m->text(), QStringLiteral("[1]"));
+  const QPointF point = w->view()->to_view({s.x, s.y});
+  EXPECT_NEAR(m->x(), point.x(), 1);
+  EXPECT_NEAR(m->y(), point.y(), 1);
+
+  QTest::keyClicks(w->slot_text(0), QStringLiteral("Gipfel"));
+  QTest::keyClick(w->slot_text(0), Qt::Key_Return);
+  type(w->slot_text(0), QStringLiteral("Grüße ß"));
+  EXPECT_EQ(w->model().slot(0).text, QStringLiteral("Gipfel\nGrüße ß"));
+
+  // A character the package cannot carry: refused, with the reason.
+  QTest::keyClicks(w->slot_text(0), QStringLiteral("|"));
+  EXPECT_EQ(w->slot_text(0)->toPlainText(), QStringLiteral("Gipfel\nGrüße ß"));
+  EXPECT_TRUE(w->status_text().contains(QStringLiteral("| und #")));
+
+  click_picture({700, 150});
+  EXPECT_TRUE(w->slot_text(1)->hasFocus());
+  EXPECT_EQ(w->model().next_free(), 2);
+
+  // Ctrl+Z from within a text field goes to the show's undo.
+  QTest::keyClick(w->slot_text(1), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_FALSE(w->model().slot(1).used);
+  QTest::keyClick(w->slot_text(0), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(w->model().slot(0).text, QString());
+  EXPECT_EQ(w->slot_text(0)->toPlainText(), QString());
+  QTest::keyClick(w.get(), Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(w->slot_text(0)->toPlainText(), QStringLiteral("Gipfel\nGrüße ß"));
+  QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(w->model().slot(1).used);
+}
+
+TEST_F(WerkstattWindowTest, DraggingMovesDeleteRemovesButEditsText) {
+  open(dir.filePath("pic.png"));
+  click_picture({200, 100});
+  QTest::keyClicks(w->slot_text(0), QStringLiteral("abc"));
+  // Delete inside the text deletes a character.
+  QTest::keyClick(w->slot_text(0), Qt::Key_Home);
+  QTest::keyClick(w->slot_text(0), Qt::Key_Delete);
+  EXPECT_EQ(w->model().slot(0).text, QStringLiteral("bc"));
+
+  tk::Label* m = w->view()->marker(0);
+  const double z = w->view()->zoom();
+  QTest::mousePress(m, Qt::LeftButton, {}, QPoint(2, 2));
+  QMouseEvent move(QEvent::MouseMove, QPointF(2 + 100, 2 + 20), m->mapToGlobal(QPointF(102, 22)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(m, &move);
+  // The marker went along: the mouse is on the same spot of it.
+  QTest::mouseRelease(m, Qt::LeftButton, {}, QPoint(2, 2));
+  EXPECT_NEAR(w->model().slot(0).x, 200 + 100 / z, 1 / z + 1);
+  EXPECT_NEAR(w->model().slot(0).y, 100 + 20 / z, 1 / z + 1);
+  EXPECT_EQ(w->model().slot(0).text, QStringLiteral("bc"));
+
+  w->view()->setFocus();
+  QTest::keyClick(w->view(), Qt::Key_Delete);
+  EXPECT_FALSE(w->model().slot(0).used);
+  EXPECT_FALSE(m->isVisible());
+  QTest::keyClick(w->view(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(m->isVisible());
+}
+
+TEST_F(WerkstattWindowTest, SavedShowOpensAgainAndCloseAsksAboutChanges) {
+  open(dir.filePath("pic.png"));
+  click_picture({100, 50});
+  type(w->slot_text(0), QStringLiteral("Hütte"));
+  w->model().set_kind(werkstatt::Kind::Tall);
+  save_answer = dir.filePath("Alpen");
+  QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(proposals.size(), 1u);
+  EXPECT_EQ(proposals[0], dir.filePath("pic"));  // the picture's name, beside it
+  EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Alpen[*] – Tormelin-Werkstatt"));
+  EXPECT_FALSE(w->isWindowModified());
+  const pack::Listing l = pack::list_package(dir.filePath("Alpen"));
+  EXPECT_EQ(l.error, "");
+  EXPECT_NE(l.text.find("stub: 21 bytes"), std::string::npos) << l.text;  // the tall viewer
+
+  // Changed, then the close is cancelled: the window stays.
+  click_picture({300, 60});
+  EXPECT_FALSE(w->close());
+  EXPECT_EQ(questions, 1);
+  EXPECT_TRUE(w->isVisible());
+  // Saved under its name without asking, then opened again.
+  QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(proposals.size(), 1u);
+  open(dir.filePath("Alpen"));
+  EXPECT_EQ(questions, 1);  // nothing unsaved
+  EXPECT_EQ(w->model().kind(), werkstatt::Kind::Tall);
+  EXPECT_EQ(w->model().slot(0).text, QStringLiteral("Hütte"));
+  EXPECT_TRUE(w->model().slot(1).used);
+  EXPECT_EQ(w->view()->marker(0)->text(), QStringLiteral("(1)"));  // as the tall viewer draws it
+  EXPECT_EQ(w->slot_text(0)->toPlainText(), QStringLiteral("Hütte"));
+
+  // A save that is refused says so and writes nothing.
+  write(dir.filePath("tall"), "a viewer that holds {*pano*} already");
+  w->model().place({5, 5});
+  EXPECT_FALSE(w->save());
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].contains(QStringLiteral("nicht gespeichert")));
+  change_answer = QMessageBox::Discard;
+  EXPECT_TRUE(w->close());
+}
+
+TEST_F(WerkstattWindowTest, ZoomKeysKindAndStartMode) {
+  open(dir.filePath("pic.png"));
+  const double fitted = w->view()->zoom();
+  w->view()->setFocus();
+  QTest::keyClick(w->view(), Qt::Key_Plus);
+  QTest::keyClick(w->view(), Qt::Key_Plus);
+  EXPECT_NEAR(w->view()->zoom(), fitted * 1.5625, 1e-9);
+  EXPECT_GT(w->view()->horizontalScrollBar()->maximum(), 0);
+  QTest::keyClick(w->view(), Qt::Key_Minus);
+  EXPECT_NEAR(w->view()->zoom(), fitted * 1.25, 1e-9);
+  QTest::keyClick(w->view(), Qt::Key_0);
+  EXPECT_TRUE(w->view()->fitted());
+  EXPECT_DOUBLE_EQ(w->view()->zoom(), fitted);
+
+  // The start mode's words follow the kind.
+  const auto texts = [this] {
+    QStringList t;
+    for (auto* b : w->findChildren<QRadioButton*>())
+      t << b->text();
+    return t;
+  };
+  EXPECT_TRUE(texts().contains(QStringLiteral("Kontinuierlich")));
+  EXPECT_TRUE(texts().contains(QStringLiteral("Alternierend")));
+  w->model().set_kind(werkstatt::Kind::Tall);
+  EXPECT_TRUE(texts().contains(QStringLiteral("Oben beginnen")));
+  EXPECT_TRUE(texts().contains(QStringLiteral("Unten beginnen")));
+
+  // Not a picture: refused with the reason, the show stays.
+  write(dir.filePath("notes.txt"), "hello");
+  QSignalSpy spy(w.get(), &WerkstattWindow::loaded);
+  change_answer = QMessageBox::Discard;
+  w->open_file(dir.filePath("notes.txt"));
+  ASSERT_TRUE(spy.wait(5000));
+  EXPECT_FALSE(spy.front().front().toBool());
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].contains(QStringLiteral("noch eine Show")));
+  EXPECT_TRUE(w->model().has_picture());
+}
+
+TEST_F(WerkstattWindowTest, PreviewRunsTheShowWithoutSavingAndCleansUp) {
+  const QString temp = dir.filePath("temp");
+  ASSERT_TRUE(QDir().mkpath(temp));
+  qputenv("TMPDIR", temp.toUtf8());
+  open(dir.filePath("pic.png"));
+  click_picture({10, 10});
+  QSignalSpy done(w.get(), &WerkstattWindow::previewFinished);
+  QTest::keyClick(w.get(), Qt::Key_F5);
+  ASSERT_TRUE(done.wait(5000));
+  EXPECT_NE(preview_listing.find("1: left "), std::string::npos) << preview_listing;
+  EXPECT_TRUE(w->isWindowModified());  // nothing was saved
+  EXPECT_TRUE(errors.empty());
+  EXPECT_TRUE(QDir(temp).isEmpty());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);  // the viewers and the picture
+}
+
+}  // namespace

@@ -1,0 +1,257 @@
+// The Werkstatt's document without a window: slots and undo, the checks it
+// shares with the packer, writing a show and reading it back.
+#include "pack_build.h"
+#include "pack_fixtures.h"
+#include "pack_list.h"
+#include "show_model.h"
+#include "stubs.h"
+#include "view_math.h"
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using werkstatt::Kind;
+using werkstatt::Loaded;
+using werkstatt::ShowModel;
+
+std::string wide_stub() { return "wide viewer " + packtest::fake_stub(); }
+std::string tall_stub() { return "tall viewer, a little longer " + packtest::fake_stub(); }
+
+class WerkstattModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    packtest::write_file(path("wide"), wide_stub());
+    packtest::write_file(path("tall"), tall_stub());
+  }
+  std::string path(const char* name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
+  QString qpath(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+  // A new show on a `w` x `h` PNG.
+  void open_picture(int w = 400, int h = 100) {
+    packtest::write_file(path("pic.png"), packtest::picture_bytes("png", w, h));
+    Loaded l = werkstatt::read_file(qpath("pic.png"));
+    ASSERT_TRUE(l.error.isEmpty()) << l.error.toStdString();
+    model.load(std::move(l));
+  }
+
+  QTemporaryDir dir;
+  ShowModel model;
+  werkstatt::FileStubs stubs{dir.filePath("wide"), dir.filePath("tall")};
+};
+
+TEST_F(WerkstattModel, PlacingMovingRemovingAndTypingUndoAndRedo) {
+  open_picture();
+  EXPECT_FALSE(model.modified());
+  EXPECT_EQ(model.place({10.7, 20.2}), 0);
+  EXPECT_EQ(model.place({30, 40}), 1);
+  EXPECT_EQ(model.place({50, 60}), 2);
+  EXPECT_TRUE(model.modified());
+  EXPECT_EQ(model.slot(0).x, 10);  // the pixel under the point
+  EXPECT_EQ(model.slot(0).y, 20);
+
+  // Typing into one slot is one step.
+  for (const char* t : {"G", "Gi", "Gipfel"})
+    EXPECT_TRUE(model.set_text(1, QString::fromLatin1(t)).isEmpty());
+  model.move(2, {70, 80});
+  model.remove(0);
+  EXPECT_EQ(model.next_free(), 0);
+  EXPECT_EQ(model.place({5, 6}), 0);  // the freed slot comes first
+
+  QUndoStack* u = model.undo_stack();
+  u->undo();  // the new place
+  EXPECT_FALSE(model.slot(0).used);
+  u->undo();  // the removal
+  EXPECT_EQ(model.slot(0).x, 10);
+  u->undo();  // the move
+  EXPECT_EQ(model.slot(2).x, 50);
+  u->undo();  // all of the typing at once
+  EXPECT_EQ(model.slot(1).text, QString());
+  EXPECT_TRUE(model.slot(1).used);
+  u->redo();
+  EXPECT_EQ(model.slot(1).text, QStringLiteral("Gipfel"));
+  while (u->canUndo())
+    u->undo();
+  EXPECT_FALSE(model.modified());
+  EXPECT_EQ(model.next_free(), 0);
+}
+
+TEST_F(WerkstattModel, TenSlotsAtMostAndPointsStayInsideThePicture) {
+  open_picture(400, 100);
+  for (int i = 0; i < werkstatt::kSlots; ++i)
+    EXPECT_EQ(model.place({-5.0 + i, 1e9}), i);
+  EXPECT_EQ(model.place({1, 1}), -1);
+  EXPECT_EQ(model.slot(0).x, 0);
+  EXPECT_EQ(model.slot(0).y, 99);
+  model.move(3, {400.5, std::nan("")});
+  EXPECT_EQ(model.slot(3).x, 399);
+  EXPECT_EQ(model.slot(3).y, 0);
+}
+
+TEST_F(WerkstattModel, TextTheViewersShowIsTakenTextThePackageCannotCarryIsRefused) {
+  open_picture();
+  model.place({1, 1});
+  const QString good = QStringLiteral("Zugspitze 2962 m\nÄußerst schön – Grüße");
+  EXPECT_TRUE(model.set_text(0, good).isEmpty());
+  struct Case {
+    const char* name;
+    QString text;
+  } cases[] = {{"record separator", QStringLiteral("a|b")},
+               {"field separator", QStringLiteral("Nr. #5")},
+               {"package marker", QString::fromStdString("x" + payload::marker_sound())}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(model.set_text(0, c.text).isEmpty());
+    EXPECT_EQ(model.slot(0).text, good);
+    // The packer refuses the same characters with its own words.
+    const pack::HotspotText t = pack::hotspot_text_from_entries({"1,1," + c.text.toStdString()});
+    if (c.text.contains(u'|') || c.text.contains(u'#')) {
+      EXPECT_FALSE(t.error.empty());
+    }
+  }
+}
+
+TEST_F(WerkstattModel, AShowWrittenIsReadBackWithEverythingItHolds) {
+  open_picture(120, 300);
+  EXPECT_EQ(model.kind(), Kind::Tall);  // taller than wide
+  model.place({10, 20});
+  model.place({99, 250});
+  model.set_text(0, QStringLiteral("Hütte\nauf 2000 m"));
+  model.set_start_mode('A');
+  packtest::write_file(path("tune.mid"), packtest::midi_bytes());
+  QString error;
+  model.set_sound(werkstatt::read_sound_file(qpath("tune.mid"), error));
+  ASSERT_TRUE(error.isEmpty());
+
+  const werkstatt::StubRead stub = stubs.read(model.kind());
+  ASSERT_TRUE(stub.error.isEmpty());
+  ASSERT_EQ(model.save(qpath("Alpen"), stub.bytes), QString());
+  EXPECT_FALSE(model.modified());
+  EXPECT_TRUE(std::filesystem::status(path("Alpen")).permissions() >= std::filesystem::perms::owner_exec);
+
+  // The packer's listing sees what was placed.
+  const pack::Listing listing = pack::list_package(qpath("Alpen"));
+  EXPECT_EQ(listing.error, "");
+  EXPECT_NE(listing.text.find("1: left 10, top 20, text \"H\xC3\xBCtte\\x0Aauf 2000 m\""), std::string::npos)
+      << listing.text;
+  EXPECT_NE(listing.text.find("2: left 99, top 250, text \"\""), std::string::npos);
+  EXPECT_NE(listing.text.find("sound: MIDI"), std::string::npos);
+  EXPECT_NE(listing.text.find("start mode: A"), std::string::npos);
+
+  const Loaded back = werkstatt::read_file(qpath("Alpen"), [&](std::string_view s) { return stubs.kind_of(s); });
+  ASSERT_EQ(back.error, QString());
+  EXPECT_TRUE(back.is_show);
+  EXPECT_EQ(back.kind, Kind::Tall);
+  EXPECT_EQ(back.picture.info.size, QSize(120, 300));
+  EXPECT_EQ(back.spots[0], model.slot(0));
+  EXPECT_EQ(back.spots[1], model.slot(1));
+  EXPECT_FALSE(back.spots[2].used);
+  ASSERT_TRUE(back.sound);
+  EXPECT_EQ(*back.sound->bytes, packtest::midi_bytes());
+  EXPECT_EQ(back.start_mode, 'A');
+}
+
+TEST_F(WerkstattModel, AShowOfThePackerIsReadAndWithoutHotspotsNoneAreWritten) {
+  packtest::write_file(path("pic.jpg"), packtest::picture_bytes("jpeg", 64, 32));
+  pack::PackOptions o;
+  o.stub = qpath("wide");
+  o.picture = qpath("pic.jpg");
+  o.hotspot_entries = {"10.5,3,Gipfel", "0,0,Ecke"};
+  o.output = qpath("packed");
+  ASSERT_EQ(pack::make_package(o).error, "");
+  Loaded l = werkstatt::read_file(qpath("packed"), [&](std::string_view s) { return stubs.kind_of(s); });
+  ASSERT_EQ(l.error, QString());
+  EXPECT_EQ(l.kind, Kind::Wide);
+  EXPECT_EQ(l.spots[0].x, 10.5f);
+  EXPECT_TRUE(l.spots[1].used);  // a text at 0,0 is a hotspot
+  EXPECT_FALSE(l.spots[2].used);
+  model.load(std::move(l));
+  EXPECT_NE(model.hotspot_text().find("1#10.5#3#Gipfel|2#0#0#Ecke|3#0#0#|"), std::string::npos);
+  model.remove(0);
+  model.remove(1);
+  EXPECT_EQ(model.hotspot_text(), "");
+}
+
+TEST_F(WerkstattModel, RefusalsSayWhyAndWriteNothing) {
+  struct Case {
+    const char* name;
+    std::string file;     // what is opened
+    const char* message;  // part of the refusal
+  } opens[] = {
+      {"no picture", "just some text", "noch eine Show"},
+      {"cut show", wide_stub() + "{*pano*}" + packtest::picture_bytes("png"), "beschädigt"},
+      {"broken picture in a show",
+       wide_stub() + "{*pano*}" + "not a picture" + "{*hotspots*}" + "K", "Bild dieser Show"},
+  };
+  for (const Case& c : opens) {
+    SCOPED_TRACE(c.name);
+    packtest::write_file(path("f"), c.file);
+    EXPECT_TRUE(werkstatt::read_file(qpath("f")).error.contains(QString::fromUtf8(c.message)));
+  }
+  packtest::write_file(path("tune.wav"), "RIFF\x24\0\0\0WAVEfmt ");
+  QString error;
+  EXPECT_FALSE(werkstatt::read_sound_file(qpath("tune.wav"), error));
+  EXPECT_TRUE(error.contains(QStringLiteral("MIDI")));
+
+  open_picture();
+  const std::string used = wide_stub() + "{*pano*}" + "old package";
+  const QString why = model.save(qpath("out"), used);
+  EXPECT_TRUE(why.contains(QStringLiteral("already holds a package"))) << why.toStdString();
+  EXPECT_FALSE(std::filesystem::exists(path("out")));
+}
+
+TEST(WerkstattStubs, AViewerIsTheLauncherWithItsProgramFieldSet) {
+  const std::string tag = std::string("TORMELIN-") + "PROGRAM:";
+  const auto field = [&](const std::string& name) {
+    std::string f = tag + name;
+    f.resize(64, '\0');
+    return f;
+  };
+  const std::string head = packtest::all_byte_values(), tail = "runtime section";
+  const std::string own = head + field("tormelin-werkstatt") + tail;
+  const std::string wide = werkstatt::with_program(own, "tormelin-viewer");
+  EXPECT_EQ(wide, head + field("tormelin-viewer") + tail);  // nothing else differs
+  const std::string tall = werkstatt::with_program(own, "tormelin-viewer-vertikal");
+  const werkstatt::LauncherStubs stubs(QString{});
+  EXPECT_EQ(stubs.kind_of(wide), Kind::Wide);
+  EXPECT_EQ(stubs.kind_of(tall), Kind::Tall);
+  EXPECT_EQ(stubs.kind_of(own), std::nullopt);
+  // No field, or two: nothing is made.
+  EXPECT_EQ(werkstatt::with_program(head + tail, "tormelin-viewer"), "");
+  EXPECT_EQ(werkstatt::with_program(own + own, "tormelin-viewer"), "");
+  EXPECT_EQ(werkstatt::with_program(own, std::string(60, 'x').c_str()), "");
+}
+
+TEST(WerkstattView, FitZoomAndPointsMapBackAndForth) {
+  EXPECT_DOUBLE_EQ(werkstatt::fit_zoom({4000, 1000}, {800, 600}), 0.2);
+  EXPECT_DOUBLE_EQ(werkstatt::fit_zoom({100, 400}, {800, 600}), 1.5);
+  EXPECT_DOUBLE_EQ(werkstatt::min_zoom({100, 400}, {800, 600}), 1.0);
+  EXPECT_DOUBLE_EQ(werkstatt::step_zoom(0.2, -3, {4000, 1000}, {800, 600}), 0.2);
+  EXPECT_DOUBLE_EQ(werkstatt::step_zoom(15, 2, {4000, 1000}, {800, 600}), werkstatt::kMaxZoom);
+  // The picture centred where it is smaller than the view.
+  const QPointF o = werkstatt::picture_origin(werkstatt::shown_size({4000, 1000}, 0.2), {800, 600}, {});
+  EXPECT_EQ(o, QPointF(0, 200));
+  const QPointF pic = werkstatt::to_picture({400, 300}, o, 0.2);
+  EXPECT_EQ(pic, QPointF(2000, 500));
+  EXPECT_EQ(werkstatt::to_screen(pic, o, 0.2), QPointF(400, 300));
+  // Zooming around a point keeps it where it was.
+  const QPointF scroll = werkstatt::scroll_for_anchor(pic, {400, 300}, 1.0);
+  const QPointF o2 = werkstatt::picture_origin(werkstatt::shown_size({4000, 1000}, 1.0), {800, 600}, scroll);
+  EXPECT_EQ(werkstatt::to_screen(pic, o2, 1.0), QPointF(400, 300));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,250 @@
+#include "picture_view.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <cmath>
+
+#include "view_math.h"
+
+namespace werkstatt {
+
+PictureView::PictureView(QWidget* parent) : QAbstractScrollArea(parent) {
+  setFrameShape(QFrame::NoFrame);
+  viewport()->setAutoFillBackground(false);
+  viewport()->setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  build_markers();
+}
+
+void PictureView::build_markers() {
+  for (size_t i = 0; i < markers_.size(); ++i) {
+    delete markers_[i];
+    markers_[i] = form::new_marker(viewport(), static_cast<int>(i),
+                                   kind_ == Kind::Tall ? form::MarkerStyle::Tall
+                                                       : form::MarkerStyle::WideFirstCopy);
+    markers_[i]->setCursor(Qt::SizeAllCursor);
+    markers_[i]->installEventFilter(this);
+  }
+  place_markers();
+}
+
+void PictureView::set_picture(const QImage& image, const QImage& preview) {
+  image_ = image;
+  preview_ = preview;
+  fit();
+}
+
+void PictureView::set_kind(Kind kind) {
+  if (kind == kind_)
+    return;
+  kind_ = kind;
+  build_markers();
+  set_selected(selected_);
+}
+
+void PictureView::set_marker(int i, bool shown, QPointF p) {
+  shown_[static_cast<size_t>(i)] = shown;
+  points_[static_cast<size_t>(i)] = p;
+  place_markers();
+}
+
+void PictureView::set_selected(int i) {
+  selected_ = i;
+  for (size_t k = 0; k < markers_.size(); ++k) {
+    // The selected marker framed, the others as the viewers draw them.
+    markers_[k]->setFrameStyle(static_cast<int>(k) == i ? QFrame::Box : QFrame::NoFrame);
+    markers_[k]->setLineWidth(1);
+  }
+}
+
+QPointF PictureView::origin() const {
+  return picture_origin(shown_size(image_.size(), zoom_), viewport()->size(),
+                        QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value()));
+}
+
+QPointF PictureView::to_picture(QPointF v) const { return werkstatt::to_picture(v, origin(), zoom_); }
+QPointF PictureView::to_view(QPointF p) const { return to_screen(p, origin(), zoom_); }
+
+void PictureView::place_markers() {
+  for (size_t i = 0; i < markers_.size(); ++i) {
+    tk::Label* m = markers_[i];
+    if (!shown_[i] || image_.isNull()) {
+      m->hide();
+      continue;
+    }
+    // The marker's top left corner on its point, as in the viewers.
+    const QPointF v = to_view(points_[i]);
+    m->move(int(std::floor(v.x())), int(std::floor(v.y())));
+    m->show();
+    m->raise();
+  }
+}
+
+void PictureView::update_scroll_range() {
+  const QSize shown = shown_size(image_.size(), zoom_);
+  const QSize view = viewport()->size();
+  horizontalScrollBar()->setRange(0, std::max(0, shown.width() - view.width()));
+  verticalScrollBar()->setRange(0, std::max(0, shown.height() - view.height()));
+  horizontalScrollBar()->setPageStep(view.width());
+  verticalScrollBar()->setPageStep(view.height());
+  horizontalScrollBar()->setSingleStep(std::max(1, view.width() / 20));
+  verticalScrollBar()->setSingleStep(std::max(1, view.height() / 20));
+}
+
+void PictureView::fit() {
+  fit_ = true;
+  zoom_ = fit_zoom(image_.size(), viewport()->size());
+  update_scroll_range();
+  horizontalScrollBar()->setValue(0);
+  verticalScrollBar()->setValue(0);
+  place_markers();
+  viewport()->update();
+  emit zoomChanged(zoom_);
+}
+
+void PictureView::set_zoom(double zoom, QPointF at) {
+  if (image_.isNull())
+    return;
+  const QPointF anchor = to_picture(at);
+  fit_ = false;
+  zoom_ = zoom;
+  update_scroll_range();
+  const QPointF scroll = scroll_for_anchor(anchor, at, zoom_);
+  horizontalScrollBar()->setValue(int(std::lround(scroll.x())));
+  verticalScrollBar()->setValue(int(std::lround(scroll.y())));
+  place_markers();
+  viewport()->update();
+  emit zoomChanged(zoom_);
+}
+
+void PictureView::zoom_by(int steps) {
+  zoom_by(steps, QPointF(viewport()->width() / 2.0, viewport()->height() / 2.0));
+}
+
+void PictureView::zoom_by(int steps, QPointF at) {
+  set_zoom(step_zoom(zoom_, steps, image_.size(), viewport()->size()), at);
+}
+
+void PictureView::paintEvent(QPaintEvent* e) {
+  QPainter p(viewport());
+  p.fillRect(e->rect(), QColor(0x30, 0x30, 0x30));
+  if (image_.isNull())
+    return;
+  const QPointF o = origin();
+  const QSizeF shown = QSizeF(image_.size()) * zoom_;
+  const QRectF target(o, shown);
+  // Only what is exposed, from the smaller copy while it has pixels enough.
+  const QRectF visible = target.intersected(QRectF(e->rect()));
+  if (visible.isEmpty())
+    return;
+  const bool use_preview =
+      !preview_.isNull() && zoom_ <= preview_.width() / double(image_.width()) + 1e-9;
+  const QImage& src = use_preview ? preview_ : image_;
+  const double sx = src.width() / shown.width(), sy = src.height() / shown.height();
+  const QRectF source((visible.x() - o.x()) * sx, (visible.y() - o.y()) * sy, visible.width() * sx,
+                      visible.height() * sy);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, zoom_ < 2.0);
+  p.drawImage(visible, src, source);
+}
+
+void PictureView::resizeEvent(QResizeEvent* e) {
+  QAbstractScrollArea::resizeEvent(e);
+  if (fit_)
+    fit();
+  else {
+    update_scroll_range();
+    place_markers();
+  }
+}
+
+void PictureView::scrollContentsBy(int, int) {
+  place_markers();
+  viewport()->update();
+}
+
+void PictureView::wheelEvent(QWheelEvent* e) {
+  const int steps = e->angleDelta().y() / 120;
+  if (steps != 0)
+    zoom_by(steps, e->position());
+  e->accept();
+}
+
+void PictureView::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::RightButton || e->button() == Qt::MiddleButton) {
+    panning_ = true;
+    pan_last_ = e->position().toPoint();
+    viewport()->setCursor(Qt::ClosedHandCursor);
+    return;
+  }
+  if (e->button() != Qt::LeftButton || image_.isNull())
+    return;
+  const QPointF p = to_picture(e->position());
+  if (p.x() >= 0 && p.y() >= 0 && p.x() < image_.width() && p.y() < image_.height())
+    emit clicked(p);
+}
+
+void PictureView::mouseMoveEvent(QMouseEvent* e) {
+  if (!panning_)
+    return;
+  const QPoint d = e->position().toPoint() - pan_last_;
+  pan_last_ = e->position().toPoint();
+  horizontalScrollBar()->setValue(horizontalScrollBar()->value() - d.x());
+  verticalScrollBar()->setValue(verticalScrollBar()->value() - d.y());
+}
+
+void PictureView::mouseReleaseEvent(QMouseEvent*) {
+  if (panning_) {
+    panning_ = false;
+    viewport()->unsetCursor();
+  }
+}
+
+bool PictureView::eventFilter(QObject* watched, QEvent* e) {
+  int i = -1;
+  for (size_t k = 0; k < markers_.size(); ++k)
+    if (markers_[k] == watched)
+      i = static_cast<int>(k);
+  if (i < 0)
+    return QAbstractScrollArea::eventFilter(watched, e);
+  auto* m = markers_[static_cast<size_t>(i)];
+  switch (e->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* me = static_cast<QMouseEvent*>(e);
+      if (me->button() != Qt::LeftButton)
+        return false;
+      dragging_ = i;
+      drag_offset_ = me->position();
+      drag_start_ = me->globalPosition();
+      emit markerPressed(i);
+      return true;
+    }
+    case QEvent::MouseMove: {
+      if (dragging_ != i)
+        return false;
+      const QPointF v =
+          viewport()->mapFromGlobal(static_cast<QMouseEvent*>(e)->globalPosition()) - drag_offset_;
+      m->move(v.toPoint());
+      return true;
+    }
+    case QEvent::MouseButtonRelease: {
+      if (dragging_ != i)
+        return false;
+      dragging_ = -1;
+      const QPointF v =
+          viewport()->mapFromGlobal(static_cast<QMouseEvent*>(e)->globalPosition()) - drag_offset_;
+      // The point is the marker's top left corner: the pixel under it.
+      const QPointF p = to_picture(v + QPointF(0.5, 0.5));
+      const QPointF moved = static_cast<QMouseEvent*>(e)->globalPosition() - drag_start_;
+      if (moved.manhattanLength() >= 2)
+        emit markerMoved(i, p);
+      place_markers();
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace werkstatt

@@ -1,0 +1,79 @@
+// The picture with its hotspot markers: fitted at first, zoomed with the
+// wheel, panned with the right or middle button or the scroll bars. A left
+// click on the picture asks for a hotspot there; a marker can be dragged.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QImage>
+
+#include <array>
+#include <functional>
+
+#include "form_support.h"
+#include "show_model.h"
+
+namespace werkstatt {
+
+class PictureView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit PictureView(QWidget* parent = nullptr);
+
+  // The picture and a smaller copy of it (drawn while it fits), or none.
+  void set_picture(const QImage& image, const QImage& preview);
+  // Markers drawn as the viewer of `kind` draws them.
+  void set_kind(Kind kind);
+  // Marker i at picture point `p`, or hidden.
+  void set_marker(int i, bool shown, QPointF p);
+  void set_selected(int i);
+
+  double zoom() const { return zoom_; }
+  bool fitted() const { return fit_; }
+  void fit();
+  void zoom_by(int steps);        // around the view's centre
+  void zoom_by(int steps, QPointF at);
+  QPointF to_picture(QPointF view_pos) const;
+  QPointF to_view(QPointF picture_pos) const;
+  tk::Label* marker(int i) const { return markers_[static_cast<size_t>(i)]; }
+
+ signals:
+  void clicked(QPointF picture_point);
+  void markerMoved(int i, QPointF picture_point);  // at the end of a drag
+  void markerPressed(int i);
+  void zoomChanged(double zoom);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void scrollContentsBy(int dx, int dy) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void set_zoom(double zoom, QPointF anchor_view);
+  void update_scroll_range();
+  QPointF origin() const;
+  void place_markers();
+  void build_markers();
+
+  QImage image_, preview_;
+  Kind kind_ = Kind::Wide;
+  double zoom_ = 1.0;
+  bool fit_ = true;
+  std::array<tk::Label*, kSlots> markers_{};
+  std::array<QPointF, kSlots> points_{};
+  std::array<bool, kSlots> shown_{};
+  int selected_ = -1;
+  // Panning with the right or middle button, or dragging a marker.
+  bool panning_ = false;
+  QPoint pan_last_;
+  int dragging_ = -1;
+  QPointF drag_offset_;  // press point within the marker
+  QPointF drag_start_;   // global press point
+};
+
+}  // namespace werkstatt

@@ -1,0 +1,8 @@
+// The Werkstatt program: the window, and the file named on the command line.
+#pragma once
+
+namespace werkstatt {
+
+int run(int argc, char** argv);
+
+}  // namespace werkstatt

@@ -1,0 +1,340 @@
+#include "show_model.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "payload.h"
+#include "show_io.h"
+
+namespace werkstatt {
+namespace {
+
+std::shared_ptr<const std::string> shared_bytes(std::string bytes) {
+  return std::make_shared<const std::string>(std::move(bytes));
+}
+
+QString quoted(const QString& path) { return u'\u201E' + QFileInfo(path).fileName() + u'\u201C'; }
+
+// A number as the viewer parses it, as short as it goes ("512", "10.5").
+std::string number(float v) {
+  char buf[32];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return ec == std::errc() ? std::string(buf, end) : std::string("0");
+}
+
+Picture decode_picture(std::shared_ptr<const std::string> bytes) {
+  Picture p;
+  p.info = show::probe_picture(*bytes, show::PictureCheck::Decode, &p.image);
+  p.bytes = std::move(bytes);
+  return p;
+}
+
+QString picture_refusal(const QString& path) {
+  return quoted(path) +
+         QStringLiteral(" ist weder ein Bild, das die Viewer zeigen können (JPEG, PNG, GIF oder "
+                        "BMP bis 250 Megapixel), noch eine Show.");
+}
+
+// Slots from a show's hotspot text; a slot counts as used when it has a
+// text or its marker stands anywhere but at 0,0.
+Slots slots_from(const payload::HotspotParse& parse) {
+  Slots spots;
+  for (size_t k = 0; k < spots.size(); ++k) {
+    Slot& s = spots[k];
+    s.x = parse.left[k];
+    s.y = parse.top[k];
+    s.text = parse.entries[k].info();
+    s.used = !s.text.isEmpty() || s.x != 0 || s.y != 0;
+    if (!s.used)
+      s = Slot{};
+  }
+  return spots;
+}
+
+// One change of a slot. Typing into one slot's text is one step.
+class SlotCommand : public QUndoCommand {
+ public:
+  SlotCommand(ShowModel* m, int i, Slot before, Slot after, const QString& name, bool typing)
+      : QUndoCommand(name), m_(m), i_(i), before_(std::move(before)), after_(std::move(after)),
+        typing_(typing) {}
+  void redo() override { m_->apply_slot(i_, after_); }
+  void undo() override { m_->apply_slot(i_, before_); }
+  int id() const override { return typing_ ? 1 : -1; }
+  bool mergeWith(const QUndoCommand* other) override {
+    const auto* c = static_cast<const SlotCommand*>(other);
+    if (c->i_ != i_)
+      return false;
+    after_ = c->after_;
+    return true;
+  }
+
+ private:
+  ShowModel* m_;
+  int i_;
+  Slot before_, after_;
+  bool typing_;
+};
+
+// One change of a whole value (sound, start mode, kind).
+template <class T>
+class ValueCommand : public QUndoCommand {
+ public:
+  ValueCommand(const QString& name, T before, T after, std::function<void(const T&)> apply)
+      : QUndoCommand(name), before_(std::move(before)), after_(std::move(after)),
+        apply_(std::move(apply)) {}
+  void redo() override { apply_(after_); }
+  void undo() override { apply_(before_); }
+
+ private:
+  T before_, after_;
+  std::function<void(const T&)> apply_;
+};
+
+}  // namespace
+
+Kind kind_for(QSize size) { return size.height() > size.width() ? Kind::Tall : Kind::Wide; }
+
+QString text_refusal(const QString& text) {
+  const std::string bytes = text.toStdString();
+  if (!show::check_info_text(bytes).empty())
+    return QStringLiteral("Die Zeichen | und # kann eine Show nicht tragen: sie trennen die "
+                          "Hotspots im Paket.");
+  if (const std::string m = show::find_any_marker(bytes); !m.empty())
+    return QStringLiteral("Der Text %1 ist eine Marke des Pakets und kann nicht Teil eines "
+                          "Hotspots sein.")
+        .arg(QString::fromStdString(m));
+  return {};
+}
+
+Loaded read_show_bytes(std::shared_ptr<const std::string> file, const StubKind& stub_kind) {
+  Loaded r;
+  const payload::PackageParts parts = payload::split_package(*file);
+  if (!parts.has_package) {
+    r.error = QStringLiteral("Diese Datei ist weder ein Bild noch eine Show.");
+    return r;
+  }
+  r.is_show = true;
+  const auto text = parts.complete ? payload::parse_hotspots(parts.text) : std::nullopt;
+  if (!parts.complete || (!parts.text.empty() && !text)) {
+    r.error = QStringLiteral("Diese Show ist beschädigt: ihr Paket ist unvollständig.");
+    return r;
+  }
+  r.picture = decode_picture(shared_bytes(std::string(parts.picture)));
+  if (!r.picture.valid()) {
+    r.error = QStringLiteral("Das Bild dieser Show kann nicht gelesen werden.");
+    return r;
+  }
+  if (text)
+    r.spots = slots_from(*text);
+  if (parts.has_sound)
+    r.sound = Sound{shared_bytes(std::string(parts.sound)), QStringLiteral("Klang der Show")};
+  r.start_mode = parts.start_mode == 'A' ? 'A' : 'K';
+  const size_t stub_end = static_cast<size_t>(parts.picture.data() - file->data()) -
+                          payload::marker_pano().size();
+  if (stub_kind)
+    r.kind = stub_kind(std::string_view(*file).substr(0, stub_end));
+  return r;
+}
+
+Loaded read_file(const QString& path, const StubKind& stub_kind) {
+  show::FileRead file = show::read_regular_file(path);
+  if (!file.error.empty()) {
+    Loaded r;
+    r.error = quoted(path) + QStringLiteral(" kann nicht gelesen werden: ") +
+              QString::fromStdString(file.error);
+    return r;
+  }
+  auto bytes = shared_bytes(std::move(file.bytes));
+  if (payload::split_package(*bytes).has_package) {
+    Loaded r = read_show_bytes(bytes, stub_kind);
+    if (!r.error.isEmpty())
+      r.error = quoted(path) + QStringLiteral(": ") + r.error;
+    return r;
+  }
+  Loaded r;
+  r.picture = decode_picture(bytes);
+  if (!r.picture.valid())
+    r.error = picture_refusal(path);
+  return r;
+}
+
+std::optional<Sound> read_sound_file(const QString& path, QString& error) {
+  show::FileRead file = show::read_regular_file(path);
+  if (!file.error.empty()) {
+    error = quoted(path) + QStringLiteral(" kann nicht gelesen werden: ") +
+            QString::fromStdString(file.error);
+    return std::nullopt;
+  }
+  const show::Part part{"sound", file.bytes};
+  if (file.bytes.empty() || !show::check_sound(part).empty() ||
+      !show::find_any_marker(file.bytes).empty()) {
+    error = quoted(path) +
+            QStringLiteral(" kann kein Viewer abspielen: nur MIDI- und MP3-Dateien gehen.");
+    return std::nullopt;
+  }
+  return Sound{shared_bytes(std::move(file.bytes)), QFileInfo(path).fileName()};
+}
+
+// ---- the model ----------------------------------------------------------------
+
+ShowModel::ShowModel() {
+  connect(&undo_, &QUndoStack::cleanChanged, this,
+          [this](bool clean) { emit modifiedChanged(!clean); });
+}
+
+// The stack's own end says nothing to whoever listens.
+ShowModel::~ShowModel() { undo_.disconnect(this); }
+
+void ShowModel::load(Loaded loaded) {
+  undo_.clear();
+  picture_ = std::move(loaded.picture);
+  slots_ = loaded.spots;
+  sound_ = std::move(loaded.sound);
+  start_mode_ = loaded.start_mode;
+  kind_ = loaded.kind.value_or(kind_for(picture_.info.size));
+  undo_.setClean();
+  emit reset();
+  emit modifiedChanged(false);
+}
+
+int ShowModel::next_free() const {
+  for (int i = 0; i < kSlots; ++i)
+    if (!slot(i).used)
+      return i;
+  return -1;
+}
+
+QPointF ShowModel::clamp_point(QPointF p) const {
+  const QSize size = picture_.info.size;
+  const auto fit = [](double v, int extent) {
+    if (!std::isfinite(v))
+      return 0.0;
+    return std::clamp(std::floor(v), 0.0, std::max(0.0, extent - 1.0));
+  };
+  return {fit(p.x(), size.width()), fit(p.y(), size.height())};
+}
+
+int ShowModel::place(QPointF point) {
+  const int i = next_free();
+  if (i < 0 || !has_picture())
+    return -1;
+  const QPointF p = clamp_point(point);
+  Slot after{true, static_cast<float>(p.x()), static_cast<float>(p.y()), {}};
+  undo_.push(new SlotCommand(this, i, slot(i), after,
+                             QStringLiteral("Hotspot %1 setzen").arg(i + 1), false));
+  return i;
+}
+
+void ShowModel::move(int i, QPointF point) {
+  if (i < 0 || i >= kSlots || !slot(i).used)
+    return;
+  const QPointF p = clamp_point(point);
+  Slot after = slot(i);
+  after.x = static_cast<float>(p.x());
+  after.y = static_cast<float>(p.y());
+  if (after == slot(i))
+    return;
+  undo_.push(new SlotCommand(this, i, slot(i), after,
+                             QStringLiteral("Hotspot %1 verschieben").arg(i + 1), false));
+}
+
+void ShowModel::remove(int i) {
+  if (i < 0 || i >= kSlots || !slot(i).used)
+    return;
+  undo_.push(new SlotCommand(this, i, slot(i), Slot{},
+                             QStringLiteral("Hotspot %1 entfernen").arg(i + 1), false));
+}
+
+QString ShowModel::set_text(int i, const QString& text) {
+  if (i < 0 || i >= kSlots || !slot(i).used || slot(i).text == text)
+    return {};
+  if (QString why = text_refusal(text); !why.isEmpty())
+    return why;
+  Slot after = slot(i);
+  after.text = text;
+  undo_.push(new SlotCommand(this, i, slot(i), after,
+                             QStringLiteral("Text von Hotspot %1").arg(i + 1), true));
+  return {};
+}
+
+void ShowModel::set_sound(std::optional<Sound> s) {
+  undo_.push(new ValueCommand<std::optional<Sound>>(
+      s ? QStringLiteral("Klang wählen") : QStringLiteral("Klang entfernen"), sound_, std::move(s),
+      [this](const std::optional<Sound>& v) { apply_sound(v); }));
+}
+
+void ShowModel::set_start_mode(char mode) {
+  if (mode == start_mode_)
+    return;
+  undo_.push(new ValueCommand<char>(QStringLiteral("Start ändern"), start_mode_, mode,
+                                    [this](const char& v) { apply_mode(v); }));
+}
+
+void ShowModel::set_kind(Kind kind) {
+  if (kind == kind_)
+    return;
+  undo_.push(new ValueCommand<Kind>(QStringLiteral("Art der Show ändern"), kind_, kind,
+                                    [this](const Kind& v) { apply_kind(v); }));
+}
+
+void ShowModel::apply_slot(int i, const Slot& s) {
+  slots_[static_cast<size_t>(i)] = s;
+  emit slotChanged(i);
+}
+
+void ShowModel::apply_sound(const std::optional<Sound>& s) {
+  sound_ = s;
+  emit soundChanged();
+}
+
+void ShowModel::apply_mode(char mode) {
+  start_mode_ = mode;
+  emit modeChanged();
+}
+
+void ShowModel::apply_kind(Kind kind) {
+  kind_ = kind;
+  emit kindChanged();
+}
+
+std::string ShowModel::hotspot_text() const {
+  if (std::none_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.used; }))
+    return {};
+  std::string text;
+  for (int n = 1; n <= kSlots; ++n) {
+    const Slot& s = slot(n - 1);
+    text += (n > 1 ? "|" : "") + (s.used ? show::hotspot_record(n, number(s.x), number(s.y),
+                                                                s.text.toStdString())
+                                         : show::hotspot_record(n, "0", "0", ""));
+  }
+  return text;
+}
+
+show::Parts ShowModel::parts(std::string_view stub, const std::string& text) const {
+  show::Parts p{{kind_ == Kind::Tall ? "Viewer Tormelin-vertikal" : "Viewer Tormelin", stub},
+                {"Bild", *picture_.bytes},
+                {"Hotspots", text},
+                std::nullopt,
+                start_mode_,
+                picture_.info};
+  if (sound_)
+    p.sound = show::Part{"Klang " + sound_->name.toStdString(), *sound_->bytes};
+  return p;
+}
+
+QString ShowModel::save(const QString& path, std::string_view stub, bool mark_saved) {
+  if (!has_picture())
+    return QStringLiteral("Es ist kein Bild geöffnet.");
+  const std::string text = hotspot_text();
+  if (const std::string error = show::write_show(path, parts(stub, text), true); !error.empty())
+    return QString::fromStdString(error);
+  if (mark_saved)
+    undo_.setClean();
+  return {};
+}
+
+}  // namespace werkstatt

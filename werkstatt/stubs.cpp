@@ -1,0 +1,98 @@
+#include "stubs.h"
+
+#include <QFileInfo>
+
+#include "payload.h"
+#include "program_field.h"
+#include "show_io.h"
+
+namespace werkstatt {
+
+StubRead FileStubs::read(Kind kind) const {
+  const QString& path = kind == Kind::Tall ? tall_ : wide_;
+  show::FileRead file = show::read_regular_file(path);
+  if (!file.error.empty())
+    return {{}, QStringLiteral("Der Viewer „%1“ kann nicht gelesen werden: %2")
+                    .arg(path, QString::fromStdString(file.error))};
+  return {std::move(file.bytes), {}};
+}
+
+std::optional<Kind> FileStubs::kind_of(std::string_view stub) const {
+  for (Kind k : {Kind::Wide, Kind::Tall}) {
+    const QString& path = k == Kind::Tall ? tall_ : wide_;
+    if (QFileInfo(path).size() != static_cast<qint64>(stub.size()))
+      continue;
+    if (const StubRead r = read(k); r.error.isEmpty() && r.bytes == stub)
+      return k;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+std::string program_tag() {
+  return std::string(portable::kProgramTagHead) + portable::kProgramTagTail;
+}
+
+// Where the program field starts: npos unless its tag occurs exactly once.
+size_t field_at(std::string_view bytes) {
+  const std::string tag = program_tag();
+  const size_t at = bytes.find(tag);
+  if (at == std::string_view::npos || bytes.find(tag, at + 1) != std::string_view::npos ||
+      at + portable::kProgramFieldSize > bytes.size())
+    return std::string_view::npos;
+  return at;
+}
+
+}  // namespace
+
+std::string with_program(std::string launcher, const char* program) {
+  const size_t at = field_at(launcher);
+  const std::string value = program_tag() + program;
+  if (at == std::string::npos || value.size() >= portable::kProgramFieldSize)
+    return {};
+  std::string field = value;
+  field.resize(portable::kProgramFieldSize, '\0');
+  launcher.replace(at, field.size(), field);
+  return launcher;
+}
+
+StubRead LauncherStubs::read(Kind kind) const {
+  show::FileRead file = show::read_regular_file(launcher_);
+  if (!file.error.empty())
+    return {{}, QStringLiteral("Die eigene Programmdatei kann nicht gelesen werden: %1")
+                    .arg(QString::fromStdString(file.error))};
+  std::string stub = with_program(std::move(file.bytes), kind == Kind::Tall ? portable::kTallViewer
+                                                                             : portable::kWideViewer);
+  if (stub.empty())
+    return {{}, QStringLiteral("Die eigene Programmdatei ist kein tragbarer Starter.")};
+  return {std::move(stub), {}};
+}
+
+std::optional<Kind> LauncherStubs::kind_of(std::string_view stub) const {
+  const size_t at = field_at(stub);
+  if (at == std::string_view::npos)
+    return std::nullopt;
+  const std::string_view field = stub.substr(at + program_tag().size());
+  const std::string_view name = field.substr(0, field.find('\0'));
+  if (name == portable::kTallViewer)
+    return Kind::Tall;
+  if (name == portable::kWideViewer)
+    return Kind::Wide;
+  return std::nullopt;
+}
+
+const Stubs& own_stubs() {
+  if (payload::carrier_fd() < 0)
+    return build_stubs();
+  static const LauncherStubs stubs(QString::fromStdString(payload::own_file_link()));
+  return stubs;
+}
+
+const Stubs& build_stubs() {
+  static const FileStubs stubs(QStringLiteral(TORMELIN_BUILD_STUB_WIDE),
+                               QStringLiteral(TORMELIN_BUILD_STUB_TALL));
+  return stubs;
+}
+
+}  // namespace werkstatt

@@ -1,0 +1,64 @@
+// Where the Werkstatt takes the viewers from that it puts in front of a
+// show's package.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "show_model.h"
+
+namespace werkstatt {
+
+struct StubRead {
+  std::string bytes;
+  QString error;  // German; empty on success
+};
+
+class Stubs {
+ public:
+  virtual ~Stubs() = default;
+  // The viewer of `kind`, without a package.
+  virtual StubRead read(Kind kind) const = 0;
+  // The kind of the viewer `stub` when it is one of ours.
+  virtual std::optional<Kind> kind_of(std::string_view stub) const = 0;
+};
+
+// The viewers as files: `wide` and `tall` name them.
+class FileStubs : public Stubs {
+ public:
+  FileStubs(QString wide, QString tall) : wide_(std::move(wide)), tall_(std::move(tall)) {}
+  StubRead read(Kind kind) const override;
+  std::optional<Kind> kind_of(std::string_view stub) const override;
+
+ private:
+  QString wide_, tall_;
+};
+
+// The viewers made from a portable launcher's file (the one that started
+// the Werkstatt): copies of it with the program field set to the viewer.
+class LauncherStubs : public Stubs {
+ public:
+  explicit LauncherStubs(QString launcher) : launcher_(std::move(launcher)) {}
+  StubRead read(Kind kind) const override;
+  std::optional<Kind> kind_of(std::string_view stub) const override;
+
+ private:
+  QString launcher_;
+};
+
+// `launcher` with its program field set to `program`; empty when it has
+// no single program field.
+std::string with_program(std::string launcher, const char* program);
+
+// The stubs the Werkstatt uses: from the launcher that started it, or (a
+// development build) those of the build tree.
+const Stubs& own_stubs();
+
+// The stubs of the build tree: the portable stubs where they are built,
+// else the development viewers.
+const Stubs& build_stubs();
+
+}  // namespace werkstatt

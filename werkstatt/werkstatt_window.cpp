@@ -1,0 +1,722 @@
+#include "werkstatt_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "band_scale.h"
+#include "form_support.h"
+#include "mci.h"
+#include "payload.h"
+#include "picture_view.h"
+
+namespace werkstatt {
+namespace {
+
+constexpr int kPreviewSide = 2560;     // the drawn copy's longest side at most, pixels
+constexpr int kListenPollMs = 250;     // how often the end of a played sound is looked for
+constexpr const char* kProgram = "Tormelin-Werkstatt";
+
+const QString kHelp = QStringLiteral(
+    "Tormelin-Werkstatt: eine Show aus einem Panoramabild machen.\n\n"
+    "Ein Klick mit der linken Maustaste auf das Bild setzt den nächsten freien Hotspot; "
+    "sein Text kann sofort getippt werden. Hotspots lassen sich mit der Maus verschieben.\n\n"
+    "Strg+N\tNeue Show aus einem Bild\n"
+    "Strg+O\tBild oder Show öffnen\n"
+    "Strg+S\tSpeichern\n"
+    "Strg+Umschalt+S\tSpeichern unter…\n"
+    "Strg+P, F5\tVorschau\n"
+    "Strg+Z\tRückgängig\n"
+    "Strg+Umschalt+Z, Strg+Y\tWiederholen\n"
+    "Entf\tGewählten Hotspot entfernen\n"
+    "+ / − / 0\tVergrößern / Verkleinern / Einpassen\n"
+    "Mausrad\tVergrößern und verkleinern\n"
+    "Rechte oder mittlere Maustaste ziehen\tBild verschieben\n"
+    "F1\tDiese Hilfe\n"
+    "Strg+Q\tBeenden");
+
+// A slot's text: Ctrl+Z and its kin go to the window's undo, which also
+// holds the text changes.
+class SlotText : public QPlainTextEdit {
+ public:
+  using QPlainTextEdit::QPlainTextEdit;
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::ShortcutOverride) {
+      auto* k = static_cast<QKeyEvent*>(e);
+      if (k->matches(QKeySequence::Undo) || k->matches(QKeySequence::Redo) ||
+          k->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y)) {
+        e->ignore();
+        return true;
+      }
+    }
+    return QPlainTextEdit::event(e);
+  }
+};
+
+QString position_text(const Slot& s) {
+  if (!s.used)
+    return QStringLiteral("frei");
+  return QStringLiteral("X %1   Y %2").arg(double(s.x)).arg(double(s.y));
+}
+
+}  // namespace
+
+// One slot in the list: its number, position, remove button and text.
+class SlotRow : public QFrame {
+ public:
+  SlotRow(int i, QWidget* parent) : QFrame(parent) {
+    setFrameShape(QFrame::StyledPanel);
+    setObjectName(QStringLiteral("row"));
+    setFocusPolicy(Qt::ClickFocus);  // Entf then removes this slot
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->setVerticalSpacing(2);
+    number = new QLabel(QString::number(i + 1), this);
+    number->setAlignment(Qt::AlignCenter);
+    number->setFixedSize(22, 18);
+    number->setStyleSheet(QStringLiteral("background:#ff0000; color:black; font-weight:bold;"));
+    position = new QLabel(this);
+    remove = new QToolButton(this);
+    remove->setText(QStringLiteral("✕"));
+    remove->setToolTip(QStringLiteral("Hotspot entfernen (Entf)"));
+    remove->setAutoRaise(true);
+    text = new SlotText(this);
+    text->setObjectName(QStringLiteral("slot%1").arg(i + 1));
+    text->setUndoRedoEnabled(false);
+    text->setTabChangesFocus(true);
+    text->setPlaceholderText(QStringLiteral("Text des Hotspots"));
+    text->setFixedHeight(text->fontMetrics().lineSpacing() * 3 + 10);
+    grid->addWidget(number, 0, 0);
+    grid->addWidget(position, 0, 1);
+    grid->addWidget(remove, 0, 2);
+    grid->addWidget(text, 1, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+  }
+
+  void show_slot(const Slot& s, bool selected) {
+    position->setText(position_text(s));
+    remove->setVisible(s.used);
+    text->setVisible(s.used);
+    if (text->toPlainText() != s.text) {
+      const QSignalBlocker block(text);
+      text->setPlainText(s.text);
+      text->moveCursor(QTextCursor::End);
+    }
+    setStyleSheet(selected ? QStringLiteral("QFrame#row{background:#dbe8f7;}") : QString());
+    setProperty("selected", selected);
+  }
+
+  QLabel* number;
+  QLabel* position;
+  QToolButton* remove;
+  SlotText* text;
+  std::function<void()> on_press;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (on_press)
+      on_press();
+    QFrame::mousePressEvent(e);
+  }
+};
+
+WindowEnv desktop_env(const Stubs& stubs) {
+  WindowEnv env;
+  env.stubs = &stubs;
+  env.ask_open = [](bool picture_only) {
+    return QFileDialog::getOpenFileName(
+        nullptr, picture_only ? QStringLiteral("Neue Show aus einem Bild") : QStringLiteral("Öffnen"),
+        QString(),
+        picture_only ? QStringLiteral("Bilder (*.jpg *.jpeg *.png *.gif *.bmp);;Alle Dateien (*)")
+                     : QStringLiteral("Bilder und Shows (*);;Bilder (*.jpg *.jpeg *.png *.gif *.bmp)"),
+        nullptr, QFileDialog::DontUseNativeDialog);
+  };
+  env.ask_sound = [] {
+    return QFileDialog::getOpenFileName(nullptr, QStringLiteral("Klang wählen"), QString(),
+                                        QStringLiteral("MIDI und MP3 (*.mid *.midi *.mp3);;Alle Dateien (*)"),
+                                        nullptr, QFileDialog::DontUseNativeDialog);
+  };
+  env.ask_save_path = [](const QString& proposal) {
+    return QFileDialog::getSaveFileName(nullptr, QStringLiteral("Show speichern"), proposal,
+                                        QString(), nullptr, QFileDialog::DontUseNativeDialog);
+  };
+  env.ask_save_changes = [] {
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kProgram),
+                    QStringLiteral("Änderungen speichern?"));
+    auto* save = box.addButton(QStringLiteral("Speichern"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Verwerfen"), QMessageBox::DestructiveRole);
+    auto* cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save)
+      return int(QMessageBox::Save);
+    if (box.clickedButton() == cancel)
+      return int(QMessageBox::Cancel);
+    return int(QMessageBox::Discard);
+  };
+  env.error_box = [](const QString& text) {
+    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kProgram), text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+  };
+  env.start_preview = [](QProcess& p, const QString& show) { p.start(show, {}); };
+  return env;
+}
+
+WerkstattWindow::WerkstattWindow(WindowEnv env) : env_(std::move(env)) {
+  setWindowIcon(form::program_icon());
+  setAcceptDrops(true);
+  view_ = new PictureView(this);
+  auto* split = new QSplitter(this);
+  split->addWidget(view_);
+  build_panel();
+  split->addWidget(findChild<QScrollArea*>(QStringLiteral("panel")));
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 0);
+  split->setChildrenCollapsible(false);
+  setCentralWidget(split);
+
+  status_ = new QLabel(this);
+  status_->setTextFormat(Qt::PlainText);
+  progress_ = new QProgressBar(this);
+  progress_->setRange(0, 0);
+  progress_->setMaximumWidth(180);
+  progress_->hide();
+  statusBar()->addWidget(status_, 1);
+  statusBar()->addPermanentWidget(progress_);
+  listen_timer_ = new QTimer(this);
+  listen_timer_->setInterval(kListenPollMs);
+  connect(listen_timer_, &QTimer::timeout, this, [this] {
+    if (media::mci_length() > 0 && media::mci_position() >= media::mci_length())
+      stop_listening();
+  });
+
+  build_actions();
+  connect(view_, &PictureView::clicked, this, &WerkstattWindow::place_at);
+  connect(view_, &PictureView::markerPressed, this, [this](int i) {
+    select(i);
+    view_->setFocus(Qt::MouseFocusReason);  // Entf then removes it
+  });
+  connect(view_, &PictureView::markerMoved, this, [this](int i, QPointF p) { model_.move(i, p); });
+  connect(view_, &PictureView::zoomChanged, this, [this](double z) {
+    if (model_.has_picture())
+      say(QStringLiteral("Zoom %1 %").arg(std::lround(z * 100)));
+  });
+  connect(&model_, &ShowModel::reset, this, &WerkstattWindow::on_reset);
+  connect(&model_, &ShowModel::slotChanged, this, &WerkstattWindow::on_slot);
+  connect(&model_, &ShowModel::soundChanged, this, &WerkstattWindow::on_sound);
+  connect(&model_, &ShowModel::modeChanged, this, &WerkstattWindow::on_mode);
+  connect(&model_, &ShowModel::kindChanged, this, &WerkstattWindow::on_mode);
+  connect(&model_, &ShowModel::modifiedChanged, this, &WerkstattWindow::update_title);
+  on_reset();
+  say(QStringLiteral("Öffnen Sie ein Panoramabild (Strg+N) oder eine Show (Strg+O), "
+                     "oder ziehen Sie eines ins Fenster."));
+  resize(1200, 760);
+}
+
+WerkstattWindow::~WerkstattWindow() {
+  if (loader_)
+    loader_->wait();
+  stop_listening();
+  if (preview_) {
+    preview_->kill();
+    preview_->waitForFinished(2000);
+  }
+}
+
+void WerkstattWindow::build_panel() {
+  auto* panel = new QWidget;
+  auto* box = new QVBoxLayout(panel);
+
+  auto* kind_box = new QGroupBox(QStringLiteral("Art der Show"), panel);
+  auto* kind_layout = new QVBoxLayout(kind_box);
+  kind_wide_ = new QRadioButton(QStringLiteral("Breit: Tormelin (waagerecht)"), kind_box);
+  kind_tall_ = new QRadioButton(QStringLiteral("Hoch: Tormelin-vertikal (senkrecht)"), kind_box);
+  kind_layout->addWidget(kind_wide_);
+  kind_layout->addWidget(kind_tall_);
+  connect(kind_wide_, &QRadioButton::clicked, this, [this] { model_.set_kind(Kind::Wide); });
+  connect(kind_tall_, &QRadioButton::clicked, this, [this] { model_.set_kind(Kind::Tall); });
+
+  auto* mode_box = new QGroupBox(QStringLiteral("Start"), panel);
+  auto* mode_layout = new QHBoxLayout(mode_box);
+  mode_k_ = new QRadioButton(mode_box);
+  mode_a_ = new QRadioButton(mode_box);
+  mode_layout->addWidget(mode_k_);
+  mode_layout->addWidget(mode_a_);
+  connect(mode_k_, &QRadioButton::clicked, this, [this] { model_.set_start_mode('K'); });
+  connect(mode_a_, &QRadioButton::clicked, this, [this] { model_.set_start_mode('A'); });
+
+  auto* sound_box = new QGroupBox(QStringLiteral("Klang"), panel);
+  auto* sound_layout = new QGridLayout(sound_box);
+  sound_name_ = new QLabel(sound_box);
+  sound_name_->setTextFormat(Qt::PlainText);
+  auto* choose = new QPushButton(QStringLiteral("Wählen…"), sound_box);
+  sound_listen_ = new QPushButton(QStringLiteral("▶ Anhören"), sound_box);
+  sound_remove_ = new QPushButton(QStringLiteral("Entfernen"), sound_box);
+  sound_layout->addWidget(sound_name_, 0, 0, 1, 3);
+  sound_layout->addWidget(choose, 1, 0);
+  sound_layout->addWidget(sound_listen_, 1, 1);
+  sound_layout->addWidget(sound_remove_, 1, 2);
+  connect(choose, &QPushButton::clicked, this, &WerkstattWindow::choose_sound);
+  connect(sound_listen_, &QPushButton::clicked, this, &WerkstattWindow::listen);
+  connect(sound_remove_, &QPushButton::clicked, this, [this] {
+    stop_listening();
+    model_.set_sound(std::nullopt);
+  });
+
+  auto* spots = new QGroupBox(QStringLiteral("Hotspots"), panel);
+  auto* spots_layout = new QVBoxLayout(spots);
+  spots_layout->setSpacing(4);
+  for (int i = 0; i < kSlots; ++i) {
+    auto* row = new SlotRow(i, spots);
+    rows_[static_cast<size_t>(i)] = row;
+    spots_layout->addWidget(row);
+    connect(row->remove, &QToolButton::clicked, this, [this, i] { model_.remove(i); });
+    row->on_press = [this, i] { select(i); };
+    connect(row->text, &QPlainTextEdit::textChanged, this, [this, i, row] {
+      const QString why = model_.set_text(i, row->text->toPlainText());
+      if (!why.isEmpty()) {
+        row->show_slot(model_.slot(i), selected_ == i);
+        say(why);
+        QApplication::beep();
+      }
+    });
+    connect(row->text, &SlotText::cursorPositionChanged, this, [this, i] {
+      if (selected_ != i && rows_[static_cast<size_t>(i)]->text->hasFocus())
+        select(i);
+    });
+  }
+  box->addWidget(kind_box);
+  box->addWidget(mode_box);
+  box->addWidget(sound_box);
+  box->addWidget(spots);
+  box->addStretch(1);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("panel"));
+  scroll->setWidget(panel);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setMinimumWidth(panel->sizeHint().width() + 24);
+}
+
+void WerkstattWindow::build_actions() {
+  const auto add = [this](QMenu* menu, const char* name, const QString& text,
+                          QList<QKeySequence> keys, std::function<void()> run) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setShortcuts(keys);
+    a->setShortcutContext(Qt::WindowShortcut);
+    connect(a, &QAction::triggered, this, std::move(run));
+    menu->addAction(a);
+    addAction(a);
+    return a;
+  };
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&Datei"));
+  add(file, "new", QStringLiteral("&Neu…"), {QKeySequence::New}, [this] {
+    if (const QString p = env_.ask_open(true); !p.isEmpty())
+      open_file(p);
+  });
+  add(file, "open", QStringLiteral("Ö&ffnen…"), {QKeySequence::Open}, [this] {
+    if (const QString p = env_.ask_open(false); !p.isEmpty())
+      open_file(p);
+  });
+  file->addSeparator();
+  add(file, "save", QStringLiteral("&Speichern"), {QKeySequence::Save}, [this] { save(); });
+  add(file, "saveAs", QStringLiteral("Speichern &unter…"),
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, [this] { save_as(); });
+  file->addSeparator();
+  add(file, "preview", QStringLiteral("&Vorschau"),
+      {QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::Key_F5)}, [this] { preview(); });
+  file->addSeparator();
+  add(file, "quit", QStringLiteral("&Beenden"), {QKeySequence(Qt::CTRL | Qt::Key_Q)},
+      [this] { close(); });
+
+  QMenu* edit = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
+  QAction* undo = model_.undo_stack()->createUndoAction(this, QStringLiteral("Rückgängig:"));
+  undo->setObjectName(QStringLiteral("undo"));
+  undo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
+  QAction* redo = model_.undo_stack()->createRedoAction(this, QStringLiteral("Wiederholen:"));
+  redo->setObjectName(QStringLiteral("redo"));
+  redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  for (QAction* a : {undo, redo}) {
+    edit->addAction(a);
+    addAction(a);
+  }
+  edit->addSeparator();
+  add(edit, "remove", QStringLiteral("Hotspot &entfernen"), {QKeySequence(Qt::Key_Delete)},
+      [this] { remove_selected(); });
+
+  QMenu* view = menuBar()->addMenu(QStringLiteral("&Ansicht"));
+  add(view, "zoomIn", QStringLiteral("&Vergrößern"), {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal)},
+      [this] { view_->zoom_by(1); });
+  add(view, "zoomOut", QStringLiteral("Ver&kleinern"), {QKeySequence(Qt::Key_Minus)},
+      [this] { view_->zoom_by(-1); });
+  add(view, "fit", QStringLiteral("&Einpassen"), {QKeySequence(Qt::Key_0)}, [this] { view_->fit(); });
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Hilfe"));
+  add(help, "help", QStringLiteral("&Tasten und Bedienung"), {QKeySequence(Qt::Key_F1)},
+      [this] { show_help(); });
+}
+
+QPlainTextEdit* WerkstattWindow::slot_text(int i) const { return rows_[static_cast<size_t>(i)]->text; }
+
+QAction* WerkstattWindow::action(const QString& name) const { return findChild<QAction*>(name); }
+
+QString WerkstattWindow::status_text() const { return status_->text(); }
+
+void WerkstattWindow::say(const QString& text) { status_->setText(text); }
+
+// ---- opening ----------------------------------------------------------------------
+
+void WerkstattWindow::open_file(const QString& path) {
+  if (loader_ || !maybe_save())
+    return;
+  start_load(path);
+}
+
+void WerkstattWindow::start_load(const QString& path) {
+  stop_listening();
+  auto result = std::make_shared<std::pair<Loaded, QImage>>();
+  const Stubs* stubs = env_.stubs;
+  loader_ = QThread::create([path, result, stubs] {
+    // A show's kind from its own viewer where that is one of ours.
+    Loaded l = read_file(path, [stubs](std::string_view stub) {
+      return stubs ? stubs->kind_of(stub) : std::nullopt;
+    });
+    QImage preview;
+    if (l.error.isEmpty()) {
+      const QSize own = l.picture.image.size();
+      if (own.width() > kPreviewSide || own.height() > kPreviewSide)
+        preview = picture::scaled_copy(l.picture.image,
+                                       own.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio));
+    }
+    result->first = std::move(l);
+    result->second = std::move(preview);
+  });
+  connect(loader_, &QThread::finished, this, [this, result, path] {
+    loader_->deleteLater();
+    loader_ = nullptr;
+    progress_->hide();
+    finish_load(std::move(result->first), std::move(result->second), path);
+  });
+  loader_->setParent(this);
+  progress_->show();
+  say(QStringLiteral("„%1“ wird gelesen…").arg(QFileInfo(path).fileName()));
+  update_actions();
+  loader_->start();
+}
+
+void WerkstattWindow::finish_load(Loaded loaded, QImage preview, const QString& path) {
+  if (!loaded.error.isEmpty()) {
+    say(loaded.error);
+    update_actions();
+    env_.error_box(loaded.error);
+    emit this->loaded(false);
+    return;
+  }
+  const QFileInfo info(path);
+  show_path_ = loaded.is_show ? info.absoluteFilePath() : QString();
+  name_ = loaded.is_show ? info.fileName() : info.completeBaseName();
+  picture_dir_ = info.absolutePath();
+  const QImage image = loaded.picture.image;
+  model_.load(std::move(loaded));
+  view_->set_picture(image, preview);
+  const QSize size = image.size();
+  say(QStringLiteral("%1 × %2 Pixel. Ein Klick ins Bild setzt den nächsten Hotspot.")
+          .arg(size.width())
+          .arg(size.height()));
+  emit this->loaded(true);
+}
+
+// ---- saving ------------------------------------------------------------------------
+
+bool WerkstattWindow::save() {
+  if (!model_.has_picture())
+    return false;
+  if (show_path_.isEmpty())
+    return save_as();
+  return write_to(show_path_);
+}
+
+bool WerkstattWindow::save_as() {
+  if (!model_.has_picture())
+    return false;
+  const QString proposal = show_path_.isEmpty() ? QDir(picture_dir_).filePath(name_) : show_path_;
+  const QString path = env_.ask_save_path(proposal);
+  if (path.isEmpty())
+    return false;
+  if (!write_to(path))
+    return false;
+  show_path_ = QFileInfo(path).absoluteFilePath();
+  name_ = QFileInfo(path).fileName();
+  update_title();
+  return true;
+}
+
+bool WerkstattWindow::write_to(const QString& path) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const StubRead stub = env_.stubs->read(model_.kind());
+  const QString error = stub.error.isEmpty() ? model_.save(path, stub.bytes) : stub.error;
+  QApplication::restoreOverrideCursor();
+  if (!error.isEmpty()) {
+    const QString text = QStringLiteral("Die Show wurde nicht gespeichert:\n") + error;
+    say(text);
+    env_.error_box(text);
+    return false;
+  }
+  say(QStringLiteral("Gespeichert: %1").arg(path));
+  return true;
+}
+
+bool WerkstattWindow::maybe_save() {
+  if (!model_.modified())
+    return true;
+  switch (env_.ask_save_changes()) {
+    case QMessageBox::Save:
+      return save();
+    case QMessageBox::Discard:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---- preview -----------------------------------------------------------------------
+
+void WerkstattWindow::preview() {
+  if (!model_.has_picture() || preview_)
+    return;
+  const QByteArray temp = payload::TempDir();
+  QByteArray dir = temp + "tormelin-vorschau-XXXXXX";
+  if (temp.isEmpty() || !::mkdtemp(dir.data())) {
+    env_.error_box(QStringLiteral("Für die Vorschau gibt es keinen temporären Ordner."));
+    return;
+  }
+  preview_dir_ = QFile::decodeName(dir);
+  const QString file = QDir(preview_dir_).filePath(name_.isEmpty() ? QStringLiteral("Vorschau") : name_);
+  const StubRead stub = env_.stubs->read(model_.kind());
+  const QString error = stub.error.isEmpty() ? model_.save(file, stub.bytes, false) : stub.error;
+  if (!error.isEmpty()) {
+    QDir(preview_dir_).removeRecursively();
+    env_.error_box(QStringLiteral("Die Vorschau kann nicht gezeigt werden:\n") + error);
+    return;
+  }
+  preview_ = std::make_unique<QProcess>();
+  preview_->setProcessChannelMode(QProcess::ForwardedChannels);
+  const auto done = [this] {
+    QDir(preview_dir_).removeRecursively();
+    preview_.release()->deleteLater();
+    update_actions();
+    say(QStringLiteral("Vorschau beendet."));
+    emit previewFinished();
+  };
+  connect(preview_.get(), &QProcess::finished, this, done);
+  connect(preview_.get(), &QProcess::errorOccurred, this, [this, done](QProcess::ProcessError e) {
+    if (e == QProcess::FailedToStart)
+      done();
+  });
+  env_.start_preview(*preview_, file);
+  say(QStringLiteral("Vorschau läuft…"));
+  update_actions();
+}
+
+// ---- hotspots -----------------------------------------------------------------------
+
+void WerkstattWindow::place_at(QPointF p) {
+  const int i = model_.place(p);
+  if (i < 0) {
+    say(QStringLiteral("Alle zehn Hotspots sind belegt. Entfernen Sie einen, um einen neuen zu setzen."));
+    return;
+  }
+  select(i);
+  slot_text(i)->setFocus(Qt::MouseFocusReason);
+}
+
+void WerkstattWindow::select(int i) {
+  selected_ = i;
+  view_->set_selected(i);
+  for (int k = 0; k < kSlots; ++k)
+    rows_[static_cast<size_t>(k)]->show_slot(model_.slot(k), k == i);
+  if (i >= 0)
+    findChild<QScrollArea*>(QStringLiteral("panel"))->ensureWidgetVisible(rows_[static_cast<size_t>(i)]);
+  update_actions();
+}
+
+void WerkstattWindow::remove_selected() {
+  if (selected_ >= 0 && model_.slot(selected_).used)
+    model_.remove(selected_);
+}
+
+void WerkstattWindow::on_slot(int i) {
+  const Slot& s = model_.slot(i);
+  rows_[static_cast<size_t>(i)]->show_slot(s, i == selected_);
+  view_->set_marker(i, s.used, QPointF(s.x, s.y));
+  update_actions();
+}
+
+void WerkstattWindow::on_reset() {
+  for (int i = 0; i < kSlots; ++i)
+    on_slot(i);
+  select(-1);
+  on_sound();
+  on_mode();
+  update_title();
+}
+
+// ---- sound, start, kind ------------------------------------------------------------
+
+void WerkstattWindow::on_sound() {
+  const auto& s = model_.sound();
+  sound_name_->setText(s ? QStringLiteral("%1 (%2, %3 KB)")
+                               .arg(s->name, s->midi() ? QStringLiteral("MIDI") : QStringLiteral("MP3"))
+                               .arg((s->bytes->size() + 1023) / 1024)
+                         : QStringLiteral("kein Klang"));
+  if (!s)
+    stop_listening();
+  update_actions();
+}
+
+void WerkstattWindow::on_mode() {
+  const bool tall = model_.kind() == Kind::Tall;
+  kind_wide_->setChecked(!tall);
+  kind_tall_->setChecked(tall);
+  mode_k_->setText(tall ? QStringLiteral("Oben beginnen") : QStringLiteral("Kontinuierlich"));
+  mode_a_->setText(tall ? QStringLiteral("Unten beginnen") : QStringLiteral("Alternierend"));
+  mode_k_->setChecked(model_.start_mode() != 'A');
+  mode_a_->setChecked(model_.start_mode() == 'A');
+  view_->set_kind(model_.kind());
+  update_actions();
+}
+
+void WerkstattWindow::choose_sound() {
+  const QString path = env_.ask_sound();
+  if (path.isEmpty())
+    return;
+  QString error;
+  auto sound = read_sound_file(path, error);
+  if (!sound) {
+    say(error);
+    env_.error_box(error);
+    return;
+  }
+  stop_listening();
+  model_.set_sound(std::move(sound));
+}
+
+void WerkstattWindow::listen() {
+  if (!listen_file_.isEmpty()) {
+    stop_listening();
+    return;
+  }
+  const auto& s = model_.sound();
+  if (!s)
+    return;
+  const QByteArray file =
+      payload::temp_file(kProgram, s->midi() ? payload::kMidiSuffix : payload::kOtherSoundSuffix);
+  if (file.isEmpty() || !payload::remove_stale(file) || !payload::write_exclusive(file, *s->bytes)) {
+    say(QStringLiteral("Der Klang kann nicht abgespielt werden: kein temporärer Ordner."));
+    return;
+  }
+  listen_file_ = file;
+  media::mci_open(file);
+  media::mci_play_from(0);
+  sound_listen_->setText(QStringLiteral("■ Stopp"));
+  listen_timer_->start();
+}
+
+void WerkstattWindow::stop_listening() {
+  if (listen_file_.isEmpty())
+    return;
+  listen_timer_->stop();
+  media::mci_stop();
+  media::mci_close();
+  payload::remove_stale(listen_file_);
+  listen_file_.clear();
+  if (sound_listen_)
+    sound_listen_->setText(QStringLiteral("▶ Anhören"));
+}
+
+// ---- the rest ----------------------------------------------------------------------
+
+void WerkstattWindow::update_title() {
+  setWindowTitle((name_.isEmpty() ? QStringLiteral("Keine Show") : name_) +
+                 QStringLiteral("[*] – Tormelin-Werkstatt"));
+  setWindowModified(model_.modified());
+}
+
+void WerkstattWindow::update_actions() {
+  const bool pic = model_.has_picture() && !loader_;
+  for (const char* name : {"save", "saveAs", "zoomIn", "zoomOut", "fit"})
+    action(QString::fromLatin1(name))->setEnabled(pic);
+  action(QStringLiteral("preview"))->setEnabled(pic && !preview_);
+  action(QStringLiteral("remove"))->setEnabled(selected_ >= 0 && model_.slot(selected_).used);
+  for (QRadioButton* b : {kind_wide_, kind_tall_, mode_k_, mode_a_})
+    b->setEnabled(pic);
+  sound_listen_->setEnabled(model_.sound().has_value());
+  sound_remove_->setEnabled(model_.sound().has_value());
+}
+
+void WerkstattWindow::show_help() {
+  QMessageBox box(QMessageBox::Information, QStringLiteral("Hilfe – Tormelin-Werkstatt"), kHelp,
+                  QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+void WerkstattWindow::closeEvent(QCloseEvent* e) {
+  // While a picture is read there is nothing unsaved: the read is dropped.
+  if (!loader_ && !maybe_save()) {
+    e->ignore();
+    return;
+  }
+  stop_listening();
+  e->accept();
+}
+
+void WerkstattWindow::dragEnterEvent(QDragEnterEvent* e) {
+  const QList<QUrl> urls = e->mimeData()->urls();
+  if (urls.size() == 1 && urls.front().isLocalFile())
+    e->acceptProposedAction();
+}
+
+void WerkstattWindow::dropEvent(QDropEvent* e) {
+  const QList<QUrl> urls = e->mimeData()->urls();
+  if (urls.size() != 1 || !urls.front().isLocalFile())
+    return;
+  e->acceptProposedAction();
+  const QString path = urls.front().toLocalFile();
+  // The drop's event loop ends first, so that a question box may follow.
+  QTimer::singleShot(0, this, [this, path] { open_file(path); });
+}
+
+}  // namespace werkstatt

@@ -1,0 +1,126 @@
+// The Werkstatt's window: the picture with its markers, the ten hotspot
+// slots beside it, sound, start mode and kind, and the file menu. It shows
+// and edits a ShowModel; reading, checking and writing happen there.
+#pragma once
+
+#include <QMainWindow>
+#include <QProcess>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "show_model.h"
+#include "stubs.h"
+
+class QAction;
+class QButtonGroup;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QThread;
+class QTimer;
+
+namespace werkstatt {
+
+class PictureView;
+class SlotRow;
+
+// What the window asks the desktop; tests put in their own.
+struct WindowEnv {
+  const Stubs* stubs = nullptr;
+  // A file to open (`what`: "Bild" for a new show, "Bild oder Show"), a
+  // sound, a path to save to (starting at `proposal`); empty: cancelled.
+  std::function<QString(bool picture_only)> ask_open;
+  std::function<QString()> ask_sound;
+  std::function<QString(const QString& proposal)> ask_save_path;
+  // "Änderungen speichern?": Save, Discard or Cancel.
+  std::function<int()> ask_save_changes;
+  std::function<void(const QString& text)> error_box;
+  // How a preview's show is run (the program is the show's file).
+  std::function<void(QProcess& process, const QString& show)> start_preview;
+};
+
+// Real dialogs and message boxes.
+WindowEnv desktop_env(const Stubs& stubs);
+
+class WerkstattWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit WerkstattWindow(WindowEnv env);
+  ~WerkstattWindow() override;
+
+  ShowModel& model() { return model_; }
+  PictureView* view() const { return view_; }
+  QPlainTextEdit* slot_text(int i) const;
+  QAction* action(const QString& name) const;  // by object name
+  QString show_path() const { return show_path_; }
+  QString status_text() const;
+  bool loading() const { return loader_ != nullptr; }
+
+  // Opens a picture (a new show) or a show; the picture decodes in the
+  // background and `loaded` follows. Asks about unsaved changes first.
+  void open_file(const QString& path);
+  bool save();     // to the show's file, or asks for one
+  bool save_as();  // asks for a new name
+  void preview();
+  void select(int i);
+
+ signals:
+  void loaded(bool ok);
+  void previewFinished();
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+
+ private:
+  void build_actions();
+  void build_panel();
+  bool maybe_save();  // false: the maker cancelled
+  void start_load(const QString& path);
+  void finish_load(Loaded loaded, QImage preview, const QString& path);
+  bool write_to(const QString& path);
+  void on_reset();
+  void on_slot(int i);
+  void on_sound();
+  void on_mode();
+  void update_title();
+  void update_actions();
+  void place_at(QPointF p);
+  void remove_selected();
+  void choose_sound();
+  void listen();
+  void stop_listening();
+  void show_help();
+  void say(const QString& text);  // the status line
+
+  WindowEnv env_;
+  ShowModel model_;
+  PictureView* view_;
+  std::array<SlotRow*, kSlots> rows_{};
+  QRadioButton* kind_wide_;
+  QRadioButton* kind_tall_;
+  QRadioButton* mode_k_;
+  QRadioButton* mode_a_;
+  QLabel* sound_name_;
+  QPushButton* sound_listen_;
+  QPushButton* sound_remove_;
+  QLabel* status_;
+  QProgressBar* progress_;
+  QTimer* listen_timer_;
+  QString show_path_;   // the show's file; empty until saved or opened
+  QString name_;        // shown in the title
+  QString picture_dir_; // where a new show is proposed
+  int selected_ = -1;
+  QThread* loader_ = nullptr;
+  std::unique_ptr<QProcess> preview_;
+  QString preview_dir_;
+  QByteArray listen_file_;
+};
+
+}  // namespace werkstatt
