@@ -2,7 +2,9 @@
 # The portable stub: its size and what takes the room, and the time to the
 # first drawn frame of a show packed from it (first start on a machine that
 # never ran one, later starts) beside the same show packed from the viewer
-# linked against the system's libraries (the direct start).
+# linked against the system's libraries (the direct start), here and on each
+# receiving desktop root the end-to-end tests made (the start there goes
+# through chroot, which adds about a millisecond).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -30,20 +32,61 @@ printf 'show file: %s MB packed from the stub, %s MB from the direct viewer\n' \
   "$(mb $(stat -c %s "$work/Portabel"))" \
   "$(mb $(stat -c %s "$work/Direkt"))"
 
+# The receiving desktops that the end-to-end tests made (Debian 11, 12, 13
+# minimal roots); entering them takes root.
+receivers=()
+for r in /var/cache/tormelin-receiver/*/.complete; do
+  [ -e "$r" ] && receivers+=("$(dirname "$r")")
+done
+if [ "$(id -u)" -ne 0 ] && [ ${#receivers[@]} -gt 0 ]; then
+  echo "(receiving desktops skipped: entering them needs root)"
+  receivers=()
+fi
+
 xvfb-run -a -s "-screen 0 1920x1080x24 -br" bash -c '
   openbox >/dev/null 2>&1 &
   sleep 1
-  probe=$1/bench/bench_first_frame
-  echo "== time to the first drawn frame, 4000x600 JPEG show ($2 runs each)"
-  printf "direct start (system libraries):   "; "$probe" "$2" "$3/unused" "$3/Direkt"
-  printf "portable, first start (new cache): "; "$probe" --fresh "$2" "$3/cache" "$3/Portabel"
-  # One start to fill the cache again.
-  XDG_CACHE_HOME=$3/cache "$3/Portabel" >/dev/null 2>&1 &
-  sleep 3
-  { kill -9 $! && wait $!; } 2>/dev/null
-  printf "portable, later starts:            "; "$probe" "$2" "$3/cache" "$3/Portabel"
+  build=$1 runs=$2 work=$3
+  shift 3
+  probe=$build/bench/bench_first_frame
+  # later PROGRAM CACHE: one start to fill the cache, then the later starts.
+  later() {
+    XDG_CACHE_HOME=$2 "$1" >/dev/null 2>&1 &
+    sleep 3
+    { kill -9 $! && wait $!; } 2>/dev/null
+    "$probe" "$runs" "$2" "$1"
+  }
+  echo "== time to the first drawn frame, 4000x600 JPEG show ($runs runs each)"
+  printf "direct start (system libraries):   "; "$probe" "$runs" "$work/unused" "$work/Direkt"
+  printf "portable, first start (new cache): "; "$probe" --fresh "$runs" "$work/cache" "$work/Portabel"
+  printf "portable, later starts:            "; later "$work/Portabel" "$work/cache"
+  for root in "$@"; do
+    # The show started inside the receiver as a fresh session would, from a
+    # folder of its own there; its cache is named from outside for --fresh.
+    inside=/home/bench-$$
+    mkdir -p "$root$inside/tmp" "$root$inside/run" "$root/tmp/.X11-unix"
+    chmod 700 "$root$inside/run"
+    cp "$work/Portabel" "$root$inside/"
+    [ -n "${XAUTHORITY:-}" ] && cp "$XAUTHORITY" "$root$inside/xauth"
+    mounted=()
+    if ! mountpoint -q "$root/proc"; then
+      mount -t proc proc "$root/proc" && mounted+=("$root/proc")
+    fi
+    mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix" && mounted+=("$root/tmp/.X11-unix")
+    start=$work/start-$(basename "$root")
+    printf "%s\n" "#!/bin/sh" \
+      "exec chroot $root /usr/bin/env -i PATH=/usr/bin:/bin HOME=$inside DISPLAY=$DISPLAY \\" \
+      "  XAUTHORITY=$inside/xauth TMPDIR=$inside/tmp XDG_RUNTIME_DIR=$inside/run \\" \
+      "  XDG_CACHE_HOME=\${XDG_CACHE_HOME#$root} SDL_AUDIODRIVER=dummy $inside/Portabel" >"$start"
+    chmod +x "$start"
+    echo "== on the receiving desktop $(basename "$root") ($(chroot "$root" ldd --version | head -1))"
+    printf "portable, first start (new cache): "; "$probe" --fresh "$runs" "$root$inside/cache" "$start"
+    printf "portable, later starts:            "; later "$start" "$root$inside/cache"
+    for m in "${mounted[@]}"; do umount -l "$m"; done
+    rm -rf "${root:?}$inside"
+  done
   echo "goals: later starts at most 30 ms, first start at most 500 ms over the direct start"
-' bench "$build" "$runs" "$work"
+' bench "$build" "$runs" "$work" "${receivers[@]}"
 
 echo "== what takes the room: the largest parts, each compressed alone (zstd -19)"
 rt=$(find "$work/cache/tormelin" -mindepth 1 -maxdepth 1 -type d ! -name ".*" | head -1)

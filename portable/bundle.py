@@ -4,10 +4,20 @@
 The runtime is what the viewers need beyond a Linux desktop: the viewer
 programs, every shared library they (and the Qt plugins they use) load that
 is not listed in desktop_libs.txt (ICU's data trimmed, see trimmed_icudata),
-the Qt plugins, a qt.conf, and a General MIDI SoundFont. Layout, relative to the runtime's folder:
+the Qt plugins, a qt.conf, and a General MIDI SoundFont. Besides, the build's
+C library (with its dynamic loader), C++ runtime and a few more of the
+desktop's libraries, which the launcher uses only where the desktop's own are
+older or missing (see system_libs.h). Layout, relative to the runtime's
+folder:
 
-    bin/<viewer>...  bin/qt.conf  lib/<soname>...  plugins/<kind>/<plugin>
-    share/sounds/sf2/<soundfont>
+    bin/<viewer>...  bin/qt.conf  bin/<dynamic loader>  lib/<soname>...
+    plugins/<kind>/<plugin>  share/sounds/sf2/<soundfont>
+    sys/libc/<the C library's parts>  sys/<name>/<soname> (see SUBSTITUTES)
+    sys/choices (what the launcher compares, see system_parts)
+
+The loader sits beside the viewers: a viewer started through it sees the
+loader as its own program (/proc/self/exe), and Qt looks for qt.conf next to
+that.
 
 Blob layout (little-endian), read by the launcher (runtime_blob.h):
 
@@ -35,6 +45,27 @@ import tempfile
 
 MAGIC = b"TMLNRT01"
 
+# The C library's parts that programs and libraries link against or that it
+# loads itself (the name service modules): with the carried C library, all
+# of them must come from it, never from the desktop.
+LIBC_PARTS = ("libc.so.6", "libm.so.6", "libmvec.so.1", "libpthread.so.0", "libdl.so.2",
+              "librt.so.1", "libresolv.so.2", "libutil.so.1", "libanl.so.1", "libnsl.so.1",
+              "libBrokenLocale.so.1", "libnss_files.so.2", "libnss_dns.so.2",
+              "libnss_compat.so.2", "libnss_hesiod.so.2")
+# Other libraries of the desktop that are carried all the same, each in a
+# folder of its own, for desktops whose copy is older than the build's or
+# missing, with what their age is read from: the highest symbol version of
+# a prefix, or (None) the version in the file's name (libfreetype.so.6.18.3).
+# The C++ runtime; FreeType, which the carried HarfBuzz needs in version
+# 2.11 or later (Debian 11 has 2.10); the X RandR binding, which not every
+# desktop has installed although its X server speaks RandR; the Wayland
+# client library, whose newer calls the carried SDL and libdecor bind at
+# load time (Debian 11 has 1.18), and the libffi it is built on (a newer
+# soname than Debian 11's, so missing there).
+SUBSTITUTES = (("libstdc++.so.6", "GLIBCXX_"), ("libgcc_s.so.1", "GCC_"),
+               ("libfreetype.so.6", None), ("libxcb-randr.so.0", None),
+               ("libwayland-client.so.0", None), ("libffi.so.8", None))
+
 
 def desktop_patterns(path):
     with open(path, encoding="utf-8") as f:
@@ -52,6 +83,62 @@ def needed_libraries(elf):
         elif "not found" in line:
             sys.exit(f"bundle: {elf}: {line.strip()}")
     return libs
+
+
+def interpreter(elf):
+    """The dynamic loader that elf names."""
+    out = subprocess.run(["readelf", "-l", "-W", elf], capture_output=True, text=True,
+                         check=True).stdout
+    m = re.search(r"Requesting program interpreter: (\S+)\]", out)
+    if not m:
+        sys.exit(f"bundle: {elf}: no program interpreter")
+    return m.group(1)
+
+
+def symbol_version(lib, prefix):
+    """The highest version PREFIX<numbers> that lib defines, as text."""
+    out = subprocess.run(["readelf", "-V", "-W", lib], capture_output=True, text=True,
+                         check=True).stdout
+    defs = out.split("Version definition section", 1)[1].split("Version needs section")[0]
+    found = [tuple(int(n) for n in m.group(1).split("."))
+             for m in re.finditer(r"Flags: none .*Name: " + re.escape(prefix) + r"([0-9.]+)$",
+                                  defs, re.M)]
+    if not found:
+        sys.exit(f"bundle: {lib}: no {prefix} versions")
+    return ".".join(str(n) for n in max(found))
+
+
+def file_version(lib, soname):
+    """The version in the name of the file that soname links to."""
+    real = os.path.basename(os.path.realpath(lib))
+    m = re.fullmatch(r"[^/]*?\.so\.([0-9]+(\.[0-9]+)*)", real)
+    if not real.startswith(soname + ".") or not m:
+        sys.exit(f"bundle: {lib}: no version in the file name {real}")
+    return m.group(1)
+
+
+def system_parts(viewer, libs):
+    """The build's C library and the other desktop libraries carried for
+    older desktops: [(path in runtime, source)], and the list the launcher
+    chooses by, one line each: soname, folder, prefix of the symbol versions
+    compared (- for the file name's version), the carried version."""
+    loader = interpreter(viewer)
+    parts = [("bin/" + os.path.basename(loader), os.path.realpath(loader))]
+    libc = libs["libc.so.6"]
+    for soname in LIBC_PARTS:
+        src = os.path.join(os.path.dirname(os.path.realpath(libc)), soname)
+        if os.path.exists(src):
+            parts.append(("sys/libc/" + soname, os.path.realpath(src)))
+    choices = [f"libc.so.6 sys/libc GLIBC_ {symbol_version(libc, 'GLIBC_')}"]
+    for soname, prefix in SUBSTITUTES:
+        if soname not in libs:
+            sys.exit(f"bundle: the viewers do not load {soname}")
+        folder = "sys/" + soname.split(".so")[0]
+        parts.append((f"{folder}/{soname}", os.path.realpath(libs[soname])))
+        version = (symbol_version(libs[soname], prefix) if prefix
+                   else file_version(libs[soname], soname))
+        choices.append(f"{soname} {folder} {prefix or '-'} {version}")
+    return parts, "".join(c + "\n" for c in choices)
 
 
 def stripped(path, tmp):
@@ -186,6 +273,9 @@ def main():
             files.append(("lib/" + soname, 0o600, src))
         for p, full in zip(a.plugin, plugins):
             files.append(("plugins/" + p, 0o600, full))
+        parts, choices = system_parts(a.viewers[0], libs)
+        for path, src in parts:
+            files.append((path, 0o700 if path.startswith("bin/") else 0o600, src))
         files.append(("share/sounds/sf2/" + os.path.basename(a.soundfont), 0o600,
                       os.path.realpath(a.soundfont)))
 
@@ -198,6 +288,7 @@ def main():
             listing.append((len(data), path))
         qt_conf = b"[Paths]\nPrefix=..\nPlugins=plugins\n"
         archive += entry("bin/qt.conf", 0o600, qt_conf)
+        archive += entry("sys/choices", 0o600, choices.encode())
         archive += struct.pack("<I", 0)
 
         raw = os.path.join(tmp, "archive")

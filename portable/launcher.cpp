@@ -27,6 +27,15 @@
 // TORMELIN_RUNTIME, LD_LIBRARY_PATH and QT_PLUGIN_PATH into the runtime,
 // QT_QPA_PLATFORM=xcb (the one platform carried), and this program's
 // arguments unchanged.
+//
+// The runtime also carries the build's C library, C++ runtime and a few more
+// of the desktop's libraries (listed in sys/choices); each is used only where
+// the desktop's own is older or missing (system_libs.h). With the carried C
+// library the viewer is started through the carried dynamic loader, which is
+// told the library folders itself (--library-path), so that the whole
+// process uses the carried C library while the desktop's X, GL, font and
+// sound libraries still load; LD_LIBRARY_PATH is then left as the user had
+// it.
 #include <dirent.h>
 #include <elf.h>
 #include <fcntl.h>
@@ -51,6 +60,7 @@
 #include <vector>
 
 #include "runtime_blob.h"
+#include "system_libs.h"
 
 extern char** environ;
 
@@ -61,6 +71,7 @@ namespace {
 #endif
 constexpr const char* kViewer = "bin/" TORMELIN_VIEWER;
 constexpr const char* kStampName = "stamp";
+constexpr const char* kChoicesName = "sys/choices";  // see system_libs::parse_substitutes
 constexpr size_t kMaxStampBytes = 1 << 20;
 // A half-made runtime older than this is left over even when the process
 // named in it still runs (its number may have been given to another since).
@@ -757,6 +768,16 @@ struct ViewerStart {
 
 ViewerStart viewer_start(int runtime, int carrier, int argc, char** argv) {
   const std::string rt = "/proc/self/fd/" + std::to_string(runtime);
+  // The carried copies of desktop libraries that this desktop needs.
+  std::string own_libc, own_libs;
+  for (const system_libs::Substitute& c :
+       system_libs::parse_substitutes(read_small(runtime, kChoicesName))) {
+    if (!system_libs::desktop_older(c)) continue;
+    if (c.soname == "libc.so.6")
+      own_libc = rt + "/" + c.dir;
+    else
+      own_libs += ":" + rt + "/" + c.dir;
+  }
   ViewerStart s;
   s.program = rt + "/" + kViewer;
   const std::string old_ld = env("LD_LIBRARY_PATH");
@@ -770,12 +791,25 @@ ViewerStart viewer_start(int runtime, int carrier, int argc, char** argv) {
       continue;
     s.env.push_back(v);
   }
-  s.env.push_back("LD_LIBRARY_PATH=" + rt + "/lib" + (old_ld.empty() ? "" : ":" + old_ld));
+  const std::string lib_path = rt + "/lib" + own_libs + (old_ld.empty() ? "" : ":" + old_ld);
+  if (own_libc.empty())
+    s.env.push_back("LD_LIBRARY_PATH=" + lib_path);
+  else if (!old_ld.empty())
+    s.env.push_back("LD_LIBRARY_PATH=" + old_ld);
   s.env.push_back("QT_PLUGIN_PATH=" + rt + "/plugins");
   s.env.push_back("QT_QPA_PLATFORM=" + (qpa.rfind("xcb", 0) == 0 ? qpa : std::string("xcb")));
   s.env.push_back("TORMELIN_CARRIER_FD=" + std::to_string(carrier));
   s.env.push_back("TORMELIN_RUNTIME=" + rt);
-  for (int i = 0; i < argc; ++i) s.args.push_back(argv[i]);
+  if (own_libc.empty()) {
+    for (int i = 0; i < argc; ++i) s.args.push_back(argv[i]);
+    return s;
+  }
+  // The carried loader runs the viewer with our arguments, our name as its
+  // argv[0].
+  const std::string name = argc > 0 && argv[0] ? argv[0] : g_name;
+  s.args = {name, "--library-path", own_libc + ":" + lib_path, "--argv0", name, s.program};
+  for (int i = 1; i < argc; ++i) s.args.push_back(argv[i]);
+  s.program = rt + "/bin/" + system_libs::loader_name();
   return s;
 }
 

@@ -1,26 +1,29 @@
 #!/usr/bin/env bash
 # Shows packed from the portable stubs, run on a bare receiving desktop: a
-# Debian 12 minimal root with only the X11/GL/font/sound-base libraries
-# (receiver_root.sh makes it once per machine), entered with chroot, /proc
-# mounted and the X server's socket directory bound in. A wide show with
-# MIDI (no instrument patches there: the carried SoundFont plays it) and a
-# tall show with MP3 and hotspots: exact title, moving, sound heard, nothing
-# left behind. Needs root (mounts, chroot); skipped (77) without.
-# Run under xvfb-run; arguments: wide stub, tall stub, packer, sound
-# fixture tool, shift_probe.
+# Debian minimal root of the given release with only the X11/GL/font/
+# sound-base libraries (receiver_root.sh makes it once per machine), entered
+# with chroot, /proc mounted and the X server's socket directory bound in.
+# A wide show with MIDI (no instrument patches there: the carried SoundFont
+# plays it) and a tall show with MP3 and hotspots: exact title, moving, sound
+# heard, nothing left behind; which C library and C++ runtime the viewer ran
+# on: the desktop's where they are as new as the build's, else the carried.
+# Needs root (mounts, chroot); skipped (77) without.
+# Run under xvfb-run; arguments: release (bullseye, bookworm, trixie), wide
+# stub, tall stub, packer, sound fixture tool, shift_probe.
 set -uo pipefail
-wide=$1
-tall=$2
-pack=$3
-fixture=$4
-probe=$5
+suite=$1
+wide=$2
+tall=$3
+pack=$4
+fixture=$5
+probe=$6
 here=$(dirname "$0")
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIPPED: needs root for chroot and mounts"
   exit 77
 fi
-root=$("$here/receiver_root.sh") || { echo "FAILED: no receiver root"; exit 1; }
+root=$("$here/receiver_root.sh" "$suite") || { echo "FAILED: no receiver root"; exit 1; }
 
 source "$here/lib.sh"
 
@@ -66,12 +69,39 @@ run_inside() {
   pid=$!
   wid=$(viewer_window)
   check "$1: window appears on the receiver" test -n "$wid"
+  if [ -z "$wid" ]; then  # nothing more to look at
+    echo "stderr: $(head -c 600 "$w/$1.err")"
+    finish
+    exit 1
+  fi
 }
 
-echo "== wide show with MIDI on the receiver"
+# mapped SONAME: where the running viewer's library comes from (the file
+# may carry a longer version: libX11.so.6.4.0).
+mapped() {
+  awk -v n="$1" '{ f = $NF; sub(".*/", "", f) }
+    index(f, n) == 1 && (f == n || substr(f, length(n) + 1, 1) == ".") { print $NF; exit }' \
+    "/proc/$pid/maps"
+}
+
+echo "== wide show with MIDI on the $suite receiver"
 run_inside Alpenblick
 title=$(xdotool getwindowname "$wid" 2>/dev/null)
 check "exact title ($title)" test "$title" = "Zelvorin  - Panorama: Alpenblick  Groesse: 2600x300 Pixel"
+libc=$(mapped libc.so.6) cxx=$(mapped libstdc++.so.6) x11=$(mapped libX11.so.6)
+runtime=$w/home/.cache/tormelin/
+if [ "$suite" = bullseye ]; then
+  # Older than the build's: the whole process on the carried ones, no part
+  # of the desktop's C library mapped, the desktop's X library still used.
+  check "carried C library ($libc)" test "${libc#"$runtime"*/sys/libc/}" != "$libc"
+  check "carried C++ runtime ($cxx)" test "${cxx#"$runtime"*/sys/libstdc++/}" != "$cxx"
+  check "no part of the desktop's C library" \
+    test -z "$(grep -v "$runtime" "/proc/$pid/maps" | grep -E '/(ld-linux|libc|libm|libpthread|libdl|librt)[-.]')"
+else
+  check "the desktop's C library ($libc)" test -n "$libc" -a "${libc#"$runtime"}" = "$libc"
+  check "the desktop's C++ runtime ($cxx)" test -n "$cxx" -a "${cxx#"$runtime"}" = "$cxx"
+fi
+check "the desktop's X library ($x11)" test -n "$x11" -a "${x11#"$runtime"}" = "$x11"
 client_geometry "$wid"
 sleep 0.5
 import -window root "$work/a.png"
@@ -89,7 +119,7 @@ check "runtime unpacked into the user's cache" \
 check "no temporary files left ($(ls -A "$w/tmp"))" test -z "$(ls -A "$w/tmp")"
 echo "stderr: $(head -c 300 "$w/Alpenblick.err")"
 
-echo "== tall show with MP3 and hotspots on the receiver (runtime already there)"
+echo "== tall show with MP3 and hotspots on the $suite receiver (runtime already there)"
 run_inside Wasserfall
 title=$(xdotool getwindowname "$wid" 2>/dev/null)
 check "exact title ($title)" test "$title" = "Zelvorin  - Panorama: Wasserfall  Groesse: 700x4000 Pixel"

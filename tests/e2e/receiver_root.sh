@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Makes (once per machine) the receiving desktop of the portable tests: a
-# Debian 12 minimal root with only the libraries every Linux desktop has.
-# Prints the root's path. Usage: receiver_root.sh [DIR]
+# Makes (once per machine) a receiving desktop of the portable tests: a Debian
+# minimal root of the given release (bookworm unless named) with only the
+# libraries every Linux desktop has. Prints the root's path.
+# Usage: receiver_root.sh [SUITE [DIR]]   (SUITE: bullseye, bookworm, trixie)
 # The root is made under a temporary name and renamed when complete, so an
 # interrupted run leaves nothing that looks usable.
 set -euo pipefail
-root=${1:-${TORMELIN_RECEIVER:-/var/cache/tormelin-receiver/bookworm}}
-libs=libx11-6,libxcb1,libxext6,libxrender1,libfontconfig1,libfreetype6,fonts-dejavu-core
-libs=$libs,libasound2,libglib2.0-0,libdbus-1-3,libgl1,libegl1,libxkbcommon0
+suite=${1:-bookworm}
+root=${2:-/var/cache/tormelin-receiver/$suite}
+libs=libx11-6,libxcb1,libxext6,libxrender1,libxfixes3,libfontconfig1,libfreetype6
+libs=$libs,fonts-dejavu-core,libdbus-1-3,libgl1,libegl1,libxkbcommon0
 libs=$libs,libxkbcommon-x11-0,libxcb-xkb1,libx11-xcb1,libopengl0
+case $suite in
+  # From Debian 13 on, libraries with a 64-bit time_t carry a new name.
+  trixie | forky | sid) libs=$libs,libasound2t64,libglib2.0-0t64 ;;
+  *) libs=$libs,libasound2,libglib2.0-0 ;;
+esac
 
 if [ -e "$root/.complete" ]; then
   echo "$root"
@@ -20,8 +27,9 @@ flock 9
 if [ ! -e "$root/.complete" ]; then
   new=$root.new
   rm -rf "$new"
-  echo "receiver: debootstrap bookworm into $new (a few minutes, once)" >&2
-  debootstrap --variant=minbase --include="$libs" bookworm "$new" ${DEBIAN_MIRROR:-} >"$root.log" 2>&1 ||
+  echo "receiver: debootstrap $suite into $new (a few minutes, once)" >&2
+  debootstrap --variant=minbase --include="$libs" "$suite" "$new" ${DEBIAN_MIRROR:-} \
+    >"$root.log" 2>&1 ||
     { echo "receiver: debootstrap failed, see $root.log" >&2; exit 1; }
   rm -rf "$new/var/cache/apt/archives/"*.deb
   touch "$new/.complete"
