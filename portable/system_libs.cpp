@@ -30,6 +30,7 @@ constexpr std::int32_t kCacheElfLibc6 = 0x0003;  // FLAG_ELF_LIBC6
 constexpr std::int32_t kCacheTypeMask = 0x00ff;
 constexpr std::int32_t kCacheArchMask = 0xff00;
 constexpr size_t kMaxCacheBytes = 64u << 20;
+constexpr std::uint64_t kMaxSectionBytes = 4u << 20;
 
 class File {
  public:
@@ -141,29 +142,42 @@ Version highest_version(const std::string& path, std::string_view prefix) {
   if (!f.read(sh.data(), sh.size() * sizeof(Elf64_Shdr), eh.e_shoff)) return {};
   Version best;
   for (const Elf64_Shdr& s : sh) {
-    if (s.sh_type != SHT_GNU_verdef || s.sh_link >= sh.size()) continue;
+    if (s.sh_type != SHT_GNU_verdef || s.sh_link >= sh.size() || s.sh_size > kMaxSectionBytes)
+      continue;
     const Elf64_Shdr& names = sh[s.sh_link];
-    std::uint64_t at = s.sh_offset;
-    // sh_info counts the definitions; the bound keeps a looping chain short.
-    for (unsigned i = 0; i < s.sh_info && i < 4096; ++i) {
-      Elf64_Verdef vd{};
-      if (!f.read(&vd, sizeof vd, at)) break;
-      Elf64_Verdaux aux{};
+    // The section in one read, then the names' offsets: the chain of
+    // definitions (sh_info of them) with their first auxiliary entry each.
+    std::string defs(s.sh_size, '\0');
+    if (!f.read(defs.data(), defs.size(), s.sh_offset)) continue;
+    std::vector<std::uint32_t> offsets;
+    std::uint64_t at = 0;
+    for (unsigned i = 0; i < s.sh_info && at + sizeof(Elf64_Verdef) <= defs.size(); ++i) {
+      Elf64_Verdef vd;
+      std::memcpy(&vd, defs.data() + at, sizeof vd);
+      Elf64_Verdaux aux;
       if (!(vd.vd_flags & VER_FLG_BASE) && vd.vd_cnt > 0 &&
-          f.read(&aux, sizeof aux, at + vd.vd_aux) && aux.vda_name < names.sh_size) {
-        char name[64] = {};
-        const std::uint64_t n =
-            std::min<std::uint64_t>(sizeof name - 1, names.sh_size - aux.vda_name);
-        if (f.read(name, n, names.sh_offset + aux.vda_name)) {
-          const std::string_view v(name, ::strnlen(name, n));
-          if (v.size() > prefix.size() && v.compare(0, prefix.size(), prefix) == 0) {
-            const Version found = parse_version(v.substr(prefix.size()));
-            if (!found.empty() && older(best, found)) best = found;
-          }
-        }
+          at + vd.vd_aux + sizeof aux <= defs.size()) {
+        std::memcpy(&aux, defs.data() + at + vd.vd_aux, sizeof aux);
+        if (aux.vda_name < names.sh_size) offsets.push_back(aux.vda_name);
       }
       if (vd.vd_next == 0) break;
       at += vd.vd_next;
+    }
+    if (offsets.empty()) continue;
+    // The names lie together in the string table: the stretch from the
+    // first to the last, in one read too.
+    const auto [lo, hi] = std::minmax_element(offsets.begin(), offsets.end());
+    const std::uint64_t len = std::min<std::uint64_t>(*hi - *lo + 64, names.sh_size - *lo);
+    if (len > kMaxSectionBytes) continue;
+    std::string text(len, '\0');
+    if (!f.read(text.data(), text.size(), names.sh_offset + *lo)) continue;
+    for (const std::uint32_t o : offsets) {
+      const char* name = text.data() + (o - *lo);
+      const std::string_view v(name, ::strnlen(name, text.size() - (o - *lo)));
+      if (v.size() > prefix.size() && v.compare(0, prefix.size(), prefix) == 0) {
+        const Version found = parse_version(v.substr(prefix.size()));
+        if (!found.empty() && older(best, found)) best = found;
+      }
     }
   }
   return best;
