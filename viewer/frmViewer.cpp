@@ -37,25 +37,30 @@ constexpr int kToolbarHeight = 615;
 constexpr int kButtonTop = 130, kButtonW = 375, kButtonH = 285;
 
 // The soft-pan strip's pointer: a double arrow pointing left and right,
-// 32 x 32, its hot spot in the middle.
-QCursor pan_cursor() {
-  QBitmap shape(32, 32), mask(32, 32);
+// 32 x 32 logical pixels, its hot spot in the middle; drawn from its outline
+// at the screen's resolution (X cursors count in device pixels).
+QCursor pan_cursor(double ratio) {
+  const int side = tk::to_device(32, ratio);
+  QBitmap shape(side, side), mask(side, side);
   shape.fill(Qt::color0);
   mask.fill(Qt::color0);
-  const QPolygon arrow({QPoint(2, 15), QPoint(9, 8), QPoint(9, 13), QPoint(21, 13),
-                        QPoint(21, 8), QPoint(28, 15), QPoint(21, 22), QPoint(21, 17),
-                        QPoint(9, 17), QPoint(9, 22)});
+  const QPolygonF arrow({QPointF(2, 15), QPointF(9, 8), QPointF(9, 13), QPointF(21, 13),
+                         QPointF(21, 8), QPointF(28, 15), QPointF(21, 22), QPointF(21, 17),
+                         QPointF(9, 17), QPointF(9, 22)});
   {
     QPainter m(&mask);  // white outline around the black arrow
+    m.scale(ratio, ratio);
     m.setPen(QPen(Qt::color1, 3));
     m.setBrush(Qt::color1);
     m.drawPolygon(arrow);
     QPainter p(&shape);
+    p.scale(ratio, ratio);
     p.setPen(Qt::color1);
     p.setBrush(Qt::color1);
     p.drawPolygon(arrow);
   }
-  return QCursor(shape, mask, 15, 15);
+  const int hot = tk::to_device(15, ratio);
+  return QCursor(shape, mask, hot, hot);
 }
 
 }  // namespace
@@ -157,7 +162,7 @@ void frmViewer::build_toolbar() {
   Picture1->design(6120, 180, 2955, 225);
   Picture1->setBackColor(kOlive);
   Picture1->setFont(tk::small_font());
-  Picture1->setCursor(pan_cursor());
+  Picture1->setCursor(pan_cursor(ratio()));
   tk::set_tooltip(Picture1, QStringLiteral("Mit gedrückter linker Maustaste lässt sich das "
                                            "Panorama \"weich\" schwenken (DodaZav)."));
 
@@ -201,8 +206,7 @@ void frmViewer::build_toolbar() {
   }
   Option1[0]->setChecked(true);
   Command2 = button({}, 12060, tk::sans_font(false), QStringLiteral(" Bildlauf stoppen"));
-  Command2->setIcon(QIcon(form::stop_square()));
-  Command2->setIconSize(QSize(9, 9));
+  form::stop_face(Command2);
   Command1 = button(QStringLiteral("\u25B6"), 12540, tk::symbol_font(),
                     QStringLiteral(" Bildlauf starten"));
 }
@@ -281,11 +285,13 @@ form::SizeRange frmViewer::size_range_for(QSize own) const {
                           static_cast<float>(env_.screen_width));
 }
 
+float frmViewer::toolbar_height() const { return device(Picture4->Height()); }
+
 void frmViewer::refresh2() {
   tk::yield();
   pic1Links->setLeft(0);
   pic1Links->setTop(static_cast<float>(
-      centred_top(picHintergrund->ScaleHeight(), pic1Links->Height(), Picture4->Height())));
+      centred_top(picHintergrund->ScaleHeight(), pic1Links->Height(), toolbar_height())));
   pic2Rechts->setTop(pic1Links->Top());
   pic2Rechts->setLeft(pic1Links->Width() + pic1Links->Left());
   tk::yield();
@@ -300,12 +306,13 @@ void frmViewer::resizeEvent(QResizeEvent* e) {
 }
 
 void frmViewer::Form_Resize() {
-  const float inner_w = static_cast<float>(width());
-  const float inner_h = static_cast<float>(height());
+  // The view and the copies in device pixels, the tool bar in logical ones.
+  const float inner_w = device(static_cast<float>(width()));
+  const float inner_h = device(static_cast<float>(height()));
   picHintergrund->place(0, 0, inner_w, inner_h);
-  pic1Links->setTop((picHintergrund->ScaleHeight() - pic1Links->Height() - Picture4->Height()) / 2);
+  pic1Links->setTop((picHintergrund->ScaleHeight() - pic1Links->Height() - toolbar_height()) / 2);
   pic2Rechts->setTop(pic1Links->Top());
-  Frame1->setLeft((inner_w - Frame1->Width()) / 2);
+  Frame1->setLeft((static_cast<float>(width()) - Frame1->Width()) / 2);
   Command6->setEnabled(inner_w + 20.0f < pic1Links->Width());
 }
 
@@ -325,10 +332,11 @@ void frmViewer::Timer1_Timer() {
     const Direction dir = Option1[0]->Value()   ? Direction::Left
                           : Option1[1]->Value() ? Direction::Right
                                                 : Direction::None;
-    tick_continuous(l1, l2, pic1Links->Width(), pic2Rechts->Width(), scroll_step, dir);
+    tick_continuous(l1, l2, pic1Links->Width(), pic2Rechts->Width(),
+                    tk::snap(static_cast<double>(scroll_step) * ratio()), dir);
     pic2Rechts->setLeft(l2);
   } else {
-    tick_alternating(l1, alt_step, pic1Links->Width(), picHintergrund->Width());
+    tick_alternating(l1, alt_step, pic1Links->Width(), picHintergrund->Width(), step_px());
   }
   pic1Links->setLeft(l1);
 }
@@ -354,7 +362,7 @@ void frmViewer::Command6_Click() {
     pic2Rechts->hide();
     // A value above the bar's maximum is refused and the switch goes on.
     size_to_100();
-    pic1Links->setTop((picHintergrund->ScaleHeight() - pic1Links->Height() - Picture4->Height()) / 2);
+    pic1Links->setTop((picHintergrund->ScaleHeight() - pic1Links->Height() - toolbar_height()) / 2);
     pic2Rechts->setTop(pic1Links->Top());
     Picture1->hide();
     Label5->show();

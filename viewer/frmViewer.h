@@ -90,6 +90,8 @@ class frmViewer : public form::PanoramaForm {
   void build_hotspots();
   void connect_handlers();
   static void attach_partner(tk::PictureBox* P, tk::PictureBox* Q);
+  // The tool bar's height in device pixels, as the copies count.
+  float toolbar_height() const;
 
   bool soft_pan_yielding_ = false;
 };

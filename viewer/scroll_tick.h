@@ -41,9 +41,11 @@ inline void tick_continuous(float& l1, float& l2, float w1, float w2, float step
 }
 
 // Swinging movement of the first copy inside a view `view_width` wide: it
-// turns once it has passed either end (by one step).
-inline void tick_alternating(float& l1, std::int32_t& step, float w1, float view_width) {
-  l1 = static_cast<float>(static_cast<double>(l1) + step);
+// turns once it has passed either end (by one step). A step of 1 moves it
+// `px` pixels.
+inline void tick_alternating(float& l1, std::int32_t& step, float w1, float view_width,
+                             float px = 1) {
+  l1 = static_cast<float>(static_cast<double>(l1) + static_cast<double>(step) * px);
   const float d = view_width - w1;
   if (d > l1 || l1 > 0)
     step = step == INT32_MIN ? INT32_MAX : -step;

@@ -102,8 +102,7 @@ void frmViewerVertikal::build_menu() {
   cmdPlay->hide();
   Command4 = button(QStringLiteral("?"), 6750, tk::sans_font(true), {});
   Command2 = button({}, 7160, tk::sans_font(false), QStringLiteral(" Bildlauf stoppen"));
-  Command2->setIcon(QIcon(form::stop_square()));
-  Command2->setIconSize(QSize(9, 9));
+  form::stop_face(Command2);
   Command2->setEnabled(false);
   Command1 = button(QStringLiteral("\u25B6"), 7570, tk::symbol_font(),
                     QStringLiteral(" Bildlauf starten"));
@@ -197,9 +196,10 @@ bool frmViewerVertikal::pano_show() {
 }
 
 form::SizeRange frmViewerVertikal::size_range_for(QSize own) const {
-  // The display height: the screen less the bottom strip and the top margin.
-  const int avail = tk::round_i32(static_cast<float>(env_.screen_height) - Picture1->Height() -
-                                  static_cast<float>(kMargin));
+  // The display height in device pixels: the screen less the bottom strip
+  // and the top margin.
+  const int avail = tk::round_i32(static_cast<float>(env_.screen_height) -
+                                  device(Picture1->Height()) - device(kMargin));
   return form::size_range(own.width(), own.height(), static_cast<float>(own.height()),
                           static_cast<float>(avail));
 }
@@ -225,10 +225,12 @@ void frmViewerVertikal::resizeEvent(QResizeEvent* e) {
 }
 
 void frmViewerVertikal::Form_Resize() {
-  const float w = static_cast<float>(width()), h = static_cast<float>(height());
-  picHintergrund->setWidth(w - Picture4->Width() - kMargin);
-  picHintergrund->Move(kMargin, kMargin);
-  picHintergrund->setHeight(h - kMargin - Picture1->Height());
+  // The display area in device pixels, between the strips and the margins.
+  const float w = device(static_cast<float>(width())), h = device(static_cast<float>(height()));
+  const float margin = device(kMargin);
+  picHintergrund->setWidth(w - device(Picture4->Width()) - margin);
+  picHintergrund->Move(margin, margin);
+  picHintergrund->setHeight(h - margin - device(Picture1->Height()));
 }
 
 void frmViewerVertikal::Command3_Click() { close(); }
@@ -251,7 +253,8 @@ void frmViewerVertikal::Picture4_MouseMove() {
 
 void frmViewerVertikal::Timer1_Timer() {
   float top = pic1Links->Top();
-  tick_vertical(top, alt_step, picHintergrund->Height(), pic1Links->Height(), scroll_step);
+  tick_vertical(top, alt_step, picHintergrund->Height(), pic1Links->Height(), scroll_step,
+                step_px());
   pic1Links->setTop(top);
 }
 

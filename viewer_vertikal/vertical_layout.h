@@ -9,15 +9,15 @@ namespace vertikal {
 
 // One step of the up-and-down movement. `top` is the picture's top inside an
 // area `area_height` high; `step` pixels are taken off the top per tick
-// (+1 up, -1 down). The picture turns one step past its bottom end and on
-// reaching its top end.
+// (+1 up, -1 down), a step of 1 being `px` pixels. The picture turns one
+// step past its bottom end and on reaching its top end.
 inline void tick_vertical(float& top, std::int32_t& step, float area_height, float picture_height,
-                          float scroll_step) {
+                          float scroll_step, float px = 1) {
   if (area_height - picture_height > top)
     step = step == INT32_MIN ? INT32_MAX : -step;
   if (top >= 0)
     step = tk::round_i32(scroll_step);
-  top = top - static_cast<float>(step);
+  top = static_cast<float>(static_cast<double>(top) - static_cast<double>(step) * px);
 }
 
 // Horizontal place of the picture: centred, the difference rounded first,

@@ -30,8 +30,10 @@ ViewerEnv system_env() {
   ViewerEnv env;
   env.own_file = payload::own_file();
   if (const QScreen* s = QGuiApplication::primaryScreen()) {
-    env.screen_width = s->geometry().width();
-    env.screen_height = s->geometry().height();
+    // Sizes taken from the screen count in its own pixels.
+    const double r = s->devicePixelRatio();
+    env.screen_width = tk::to_device(s->geometry().width(), r);
+    env.screen_height = tk::to_device(s->geometry().height(), r);
   }
   env.error_box = [](const QString& t, const QString& m) { show_box(QMessageBox::Critical, t, m); };
   env.info_box = [](const QString& t, const QString& m) {
@@ -96,24 +98,26 @@ tk::Label* new_marker(QWidget* parent, int i, MarkerStyle style) {
   return m;
 }
 
-QPixmap stop_square() {
-  QPixmap pm(9, 9);
-  pm.fill(QColor(3, 3, 3));
-  return pm;
-}
+void stop_face(tk::Button* button) { button->setSquare(QColor(3, 3, 3), 9); }
 
 QIcon program_icon() {
-  QPixmap pm(32, 32);
-  pm.fill(QColor(40, 60, 110));
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(230, 200, 90));
-  p.drawEllipse(QPointF(23, 9), 4, 4);
-  p.setBrush(kOlive);
-  p.drawPolygon(QPolygonF({QPointF(0, 32), QPointF(0, 22), QPointF(9, 12), QPointF(16, 20),
-                           QPointF(22, 15), QPointF(32, 24), QPointF(32, 32)}));
-  return QIcon(pm);
+  QIcon icon;
+  for (int side : {16, 24, 32, 48, 64, 128, 256}) {
+    QPixmap pm(side, side);
+    pm.fill(QColor(40, 60, 110));
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(side / 32.0, side / 32.0);  // drawn on a 32 x 32 grid
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(230, 200, 90));
+    p.drawEllipse(QPointF(23, 9), 4, 4);
+    p.setBrush(kOlive);
+    p.drawPolygon(QPolygonF({QPointF(0, 32), QPointF(0, 22), QPointF(9, 12), QPointF(16, 20),
+                             QPointF(22, 15), QPointF(32, 24), QPointF(32, 32)}));
+    p.end();
+    icon.addPixmap(pm);
+  }
+  return icon;
 }
 
 bool pic_read(const ViewerEnv& env, const QByteArray& program_name, tk::Button* sound_button,
@@ -194,10 +198,13 @@ void open_popup(const tk::PictureBox* box, const tk::Label* marker, tk::Label* t
     return;  // an open popup keeps its text and place
   if (slot.fields.size() > 3)
     text->setCaption(slot.info());
-  const tk::PopupPlace p = tk::popup_place(marker->Left(), marker->Top(), text->Width(),
-                                           text->Height(), box->Width(), box->Height());
-  frame->place(p.frame_left, p.frame_top, p.frame_width, p.frame_height);
-  text->Move(p.text_left, p.text_top);
+  // The popup is a control: placed in logical pixels of the box, whose own
+  // places and size count in device pixels.
+  const float r = static_cast<float>(tk::ratio(box));
+  const tk::PopupPlace p = tk::popup_place(marker->Left() / r, marker->Top() / r, text->Width(),
+                                           text->Height(), box->Width() / r, box->Height() / r);
+  frame->place(p.frame_left * r, p.frame_top * r, p.frame_width, p.frame_height);
+  text->Move(p.text_left * r, p.text_top * r);
   text->show();
   frame->show();
 }

@@ -23,8 +23,8 @@ namespace form {
 // What a window takes from the system; tests put in their own.
 struct ViewerEnv {
   payload::OwnFile own_file;  // the file carrying the package
-  int screen_width = 0;    // pixels
-  int screen_height = 0;   // pixels
+  int screen_width = 0;    // device pixels
+  int screen_height = 0;   // device pixels
   // Message boxes: title, text. Critical (the error) and information (about).
   std::function<void(const QString&, const QString&)> error_box;
   std::function<void(const QString&, const QString&)> info_box;
@@ -61,9 +61,10 @@ bool show_scaled(const picture::Unscaled& unscaled, int percent,
                  const std::vector<tk::PictureBox*>& boxes);
 
 // The stop button's face: a 9 x 9 nearly black square.
-QPixmap stop_square();
+void stop_face(tk::Button* button);
 
-// The program icon: a small mountain panorama.
+// The program icon: a small mountain panorama, drawn at every size a desktop
+// asks for.
 QIcon program_icon();
 
 // The ten markers of one picture copy.

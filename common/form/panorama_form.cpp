@@ -26,6 +26,7 @@ PanoramaForm::PanoramaForm(ViewerEnv env, QString about)
   setAutoFillBackground(true);
 
   picHintergrund = new tk::PictureBox(this);
+  picHintergrund->setDevicePixels(true);
   picHintergrund->setBackColor(QColor(128, 128, 128));
   picHintergrund->hide();
   pic1Links = new_copy();
@@ -39,6 +40,7 @@ PanoramaForm::~PanoramaForm() = default;
 
 tk::PictureBox* PanoramaForm::new_copy() {
   auto* box = new tk::PictureBox(picHintergrund);
+  box->setDevicePixels(true);
   box->setBackColor(Qt::black);
   box->setAutoSize(true);
   box->setCursor(Qt::SizeAllCursor);

@@ -92,6 +92,15 @@ class PanoramaForm : public QWidget {
   // The size bar's range for a picture of `own` size.
   virtual SizeRange size_range_for(QSize own) const = 0;
 
+  // Device pixels per logical pixel: the view and the copies count in
+  // device pixels, the controls in logical ones.
+  double ratio() const { return tk::ratio(this); }
+  // A control's length in whole device pixels.
+  float device(float logical) const { return static_cast<float>(tk::to_device(logical, ratio())); }
+  // Device pixels the picture moves for `step` pixels of movement: a step
+  // keeps its length on the screen at any ratio.
+  float step_px() const { return tk::snap(ratio()); }
+
   // A copy of the picture in the view: black, sized by its picture, hidden.
   tk::PictureBox* new_copy();
   // Connects the handlers above to their controls, once all are built.

@@ -5,9 +5,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <QTransform>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +38,21 @@ bool round_i16(double v, int& out) {
   out = static_cast<int>(r);
   return true;
 }
+
+double ratio(const QWidget* w) {
+  const double r = w ? w->devicePixelRatioF() : 1.0;
+  return r > 0 && std::isfinite(r) ? r : 1.0;
+}
+
+int to_device(double logical, double r) { return round_i32(std::floor(logical * r + 0.5)); }
+
+float snap(double device) {
+  if (!std::isfinite(device))
+    return 0;
+  return static_cast<float>(std::nearbyint(device * 16.0) / 16.0);
+}
+
+int device_px(double device) { return round_i32(std::floor(device + 0.5)); }
 
 int button_code(Qt::MouseButtons b) {
   int code = 0;
@@ -77,6 +94,22 @@ void set_tooltip(QWidget* w, const QString& text) {
 }
 
 namespace {
+
+constexpr int kMaxPx = QWIDGETSIZE_MAX;
+
+int clamp_px(double v, int lowest) {
+  const int i = round_i32(v);
+  return i < lowest ? lowest : i > kMaxPx ? kMaxPx : i;
+}
+
+const PictureBox* device_box(const QWidget* w) {
+  const auto* box = dynamic_cast<const PictureBox*>(w);
+  return box && box->devicePixels() ? box : nullptr;
+}
+
+// A widget's top left in logical pixels of its window.
+QPoint in_window(const QWidget* w) { return w->isWindow() ? QPoint() : w->mapTo(w->window(), QPoint()); }
+
 MouseArgs mouse_args(const QMouseEvent* e, Qt::MouseButtons buttons) {
   MouseArgs a;
   a.button = button_code(buttons);
@@ -97,11 +130,75 @@ void fill_background(QWidget* w, const QColor& c) {
 }
 }  // namespace
 
+QPoint control_place(const QWidget* parent, float l, float t) {
+  const PictureBox* box = device_box(parent);
+  if (!box)
+    return {clamp_px(l, -kMaxPx), clamp_px(t, -kMaxPx)};
+  const double r = ratio(box);
+  const QPoint origin = box->deviceOrigin();
+  const QPoint at = in_window(box);
+  return {clamp_px(std::floor((origin.x() + static_cast<double>(l)) / r + 0.5) - at.x(), -kMaxPx),
+          clamp_px(std::floor((origin.y() + static_cast<double>(t)) / r + 0.5) - at.y(), -kMaxPx)};
+}
+
 // ---- PictureBox ----------------------------------------------------------
 
 PictureBox::PictureBox(QWidget* parent) : Placed<QWidget>(parent) {
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PictureBox::setDevicePixels(bool on) {
+  device_ = on;
+  // A box inside another one leaves what lies outside its device rectangle
+  // to the boxes beneath; a box on a plain widget fills its whole widget.
+  setAttribute(Qt::WA_OpaquePaintEvent, !on || !device_box(parentWidget()));
+  sync();
+}
+
+QPoint PictureBox::deviceOrigin() const {
+  if (!device_)
+    return (QPointF(in_window(this)) * ratio(this)).toPoint();
+  const QWidget* parent = parentWidget();
+  QPoint base;
+  if (const PictureBox* box = device_box(parent))
+    base = box->deviceOrigin();
+  else if (parent)
+    base = QPoint(to_device(in_window(parent).x(), ratio(this)),
+                  to_device(in_window(parent).y(), ratio(this)));
+  return base + QPoint(std::clamp(device_px(l_), -kMaxPx, kMaxPx),
+                       std::clamp(device_px(t_), -kMaxPx, kMaxPx));
+}
+
+QRect PictureBox::deviceRect() const {
+  if (!device_)
+    return QRect(deviceOrigin(), (QSizeF(size()) * ratio(this)).toSize());
+  return QRect(deviceOrigin(), QSize(clamp_px(w_, 0), clamp_px(h_, 0)));
+}
+
+void PictureBox::sync() {
+  if (!device_) {
+    Placed<QWidget>::sync();
+    return;
+  }
+  // The widget covers the device rectangle, rounded out to logical pixels.
+  const double r = ratio(this);
+  const QRect d = deviceRect();
+  const QPoint parent_at = parentWidget() ? in_window(parentWidget()) : QPoint();
+  constexpr double eps = 1e-9;
+  const double x0 = std::floor(d.left() / r + eps), y0 = std::floor(d.top() / r + eps);
+  const double x1 = std::ceil((d.left() + static_cast<double>(d.width())) / r - eps);
+  const double y1 = std::ceil((d.top() + static_cast<double>(d.height())) / r - eps);
+  setGeometry(clamp_px(x0 - parent_at.x(), -kMaxPx), clamp_px(y0 - parent_at.y(), -kMaxPx),
+              clamp_px(x1 - x0, 0), clamp_px(y1 - y0, 0));
+  // The picture may move inside the same widget.
+  update();
+  if (d.topLeft() != synced_origin_) {
+    synced_origin_ = d.topLeft();
+    for (QObject* child : children())
+      if (auto* s = dynamic_cast<Syncable*>(child))
+        s->sync();
+  }
 }
 
 void PictureBox::setBackColor(const QColor& c) {
@@ -126,6 +223,10 @@ void PictureBox::print(float x, float y, const QString& text) {
 
 void PictureBox::paintEvent(QPaintEvent* e) {
   QPainter p(this);
+  if (device_) {
+    paint_device(p, e->rect());
+    return;
+  }
   const QRect area = e->rect();
   const QRect pic = picture_.isNull() ? QRect() : QRect(QPoint(0, 0), picture_.size());
   const QRect drawn = area.intersected(pic);
@@ -147,19 +248,63 @@ void PictureBox::paintEvent(QPaintEvent* e) {
   }
 }
 
+void PictureBox::paint_device(QPainter& p, const QRect& dirty) {
+  // Painting in device pixels of the box: (0, 0) is its device origin, and
+  // one unit one device pixel, so the picture is copied, never scaled.
+  const double r = ratio(this);
+  const QPointF widget_at = QPointF(in_window(this)) * r;
+  const QPointF off = QPointF(deviceOrigin()) - widget_at;  // under one pixel and more
+  p.setWorldTransform(QTransform(1 / r, 0, 0, 1 / r, off.x() / r, off.y() / r));
+  const QRect area = QTransform(r, 0, 0, r, -off.x(), -off.y()).mapRect(QRectF(dirty)).toAlignedRect();
+  const QRect mine(QPoint(), deviceRect().size());
+  // A box on a plain widget paints all of its widget, one inside another
+  // box only its own device rectangle.
+  const QRect painted = testAttribute(Qt::WA_OpaquePaintEvent) ? area : area & mine;
+  const QRect pic = picture_.isNull() ? QRect() : QRect(QPoint(), picture_.size()) & mine;
+  QRegion rest = QRegion(painted).subtracted(pic);
+  // Boxes on this one that show a picture cover their part themselves.
+  const QPoint origin = deviceOrigin();
+  for (QObject* child : children()) {
+    const auto* box = dynamic_cast<const PictureBox*>(child);
+    if (box && box->device_ && !box->isHidden() && !box->picture_.isNull()) {
+      const QRect r_child = box->deviceRect();
+      rest -= QRect(r_child.topLeft() - origin,
+                    r_child.size().boundedTo(box->picture_.size()));
+    }
+  }
+  for (const QRect& r_fill : rest)
+    p.fillRect(r_fill, back_);
+  const QRect drawn = painted & pic;
+  if (!drawn.isEmpty())
+    p.drawPixmap(drawn, picture_, drawn);
+}
+
+MouseArgs PictureBox::args(const QMouseEvent* e, Qt::MouseButtons buttons) const {
+  MouseArgs a = mouse_args(e, buttons);
+  if (device_) {
+    // Pixels of the box: from the widget's logical pixels to device pixels
+    // counted from the box's device origin.
+    const double r = ratio(this);
+    const QPointF off = QPointF(deviceOrigin()) - QPointF(in_window(this)) * r;
+    a.x = snap(e->position().x() * r - off.x());
+    a.y = snap(e->position().y() * r - off.y());
+  }
+  return a;
+}
+
 void PictureBox::mousePressEvent(QMouseEvent* e) {
   if (onMouseDown)
-    onMouseDown(mouse_args(e, e->button()));
+    onMouseDown(args(e, e->button()));
 }
 
 void PictureBox::mouseMoveEvent(QMouseEvent* e) {
   if (onMouseMove)
-    onMouseMove(mouse_args(e, e->buttons()));
+    onMouseMove(args(e, e->buttons()));
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* e) {
   if (onMouseUp)
-    onMouseUp(mouse_args(e, e->button()));
+    onMouseUp(args(e, e->button()));
 }
 
 // ---- Label ---------------------------------------------------------------
@@ -271,6 +416,23 @@ void Button::setBackColor(const QColor& c) { fill_background(this, c); }
 void Button::setValue(bool v) {
   if (v && onClick)
     onClick();
+}
+
+void Button::setSquare(const QColor& c, int side) {
+  square_ = c;
+  square_side_ = side;
+  update();
+}
+
+void Button::paintEvent(QPaintEvent* e) {
+  QPushButton::paintEvent(e);
+  if (square_side_ <= 0)
+    return;
+  // Filled as a shape, so its edges fall on the screen's own pixels.
+  QPainter p(this);
+  QRectF sq(0, 0, square_side_, square_side_);
+  sq.moveCenter(QRectF(rect()).center());
+  p.fillRect(sq, isEnabled() ? square_ : palette().color(QPalette::Disabled, QPalette::ButtonText));
 }
 
 OptionButton::OptionButton(QWidget* parent, OptionGroup* group, int index, const QString& caption)

@@ -7,9 +7,15 @@
 // - Scroll bars refuse values outside their range (see RangeModel).
 // - Timers tick only while enabled with an interval above 0.
 // - Labels show plain text only.
+// - A picture box can count in device pixels (the screen's own pixels):
+//   its place, its size, its drawing and its mouse positions are then in
+//   device pixels, so that its picture shows pixel for pixel at any device
+//   pixel ratio. Everything else works in Qt's logical pixels.
 #pragma once
 
 #include <QColor>
+#include <QCursor>
+#include <QPainter>
 #include <QFont>
 #include <QLabel>
 #include <QPixmap>
@@ -34,6 +40,18 @@ int round_i32(double v);
 // The same into 16 bits; false when the value does not fit.
 bool round_i16(double v, int& out);
 
+// Device pixels per logical pixel of `w`'s screen (1, 1.25, 1.5, 2, ...).
+double ratio(const QWidget* w);
+// A length in logical pixels as whole device pixels (nearest, halves up).
+int to_device(double logical, double ratio);
+// A device-pixel value held to sixteenths of a pixel: sums and differences
+// of such values stay exact in a float for any place a picture can have, so
+// that two copies one width apart are drawn exactly one width apart.
+float snap(double device);
+// The whole device pixel a place in device pixels is drawn at (nearest,
+// halves up: the same for two places a whole number of pixels apart).
+int device_px(double device);
+
 // Mouse buttons as the forms see them: 1 left, 2 right, 4 middle, summed.
 int button_code(Qt::MouseButtons buttons);
 
@@ -53,9 +71,23 @@ QFont symbol_font();       // caption glyphs of the symbol fonts
 // Tool tip text shown verbatim (never as markup).
 void set_tooltip(QWidget* w, const QString& text);
 
+// Every placed control can lay itself out again from its float geometry
+// (a picture box in device pixels does that to the controls on it when it
+// moves).
+class Syncable {
+ public:
+  virtual ~Syncable() = default;
+  virtual void sync() = 0;
+};
+
+// Where a control placed at (l, t) goes inside `parent`, in the parent's
+// logical pixels. On a picture box that counts in device pixels, (l, t) are
+// device pixels of that box and the control goes to the nearest logical pixel.
+QPoint control_place(const QWidget* parent, float l, float t);
+
 // Float geometry on top of any widget class.
 template <class Base>
-class Placed : public Base {
+class Placed : public Base, public Syncable {
  public:
   using Base::Base;
 
@@ -76,24 +108,43 @@ class Placed : public Base {
   // The widget sits at the rounded place, kept within what a widget can
   // hold: far beyond any view, and never near the integer limits that
   // the widget's edges (left + width) would overflow.
-  void sync() {
-    this->setGeometry(clamp_px(l_, -kMaxPx), clamp_px(t_, -kMaxPx), clamp_px(w_, 0),
-                      clamp_px(h_, 0));
+  void sync() override {
+    const QPoint at = control_place(this->parentWidget(), l_, t_);
+    this->setGeometry(at.x(), at.y(), clamp_px(w_, 0), clamp_px(h_, 0));
   }
-  static int clamp_px(float v, int lowest) {
+
+ public:
+  static int clamp_px(double v, int lowest) {
     const int i = round_i32(v);
     return i < lowest ? lowest : i > kMaxPx ? kMaxPx : i;
   }
   static constexpr int kMaxPx = QWIDGETSIZE_MAX;
+
+ protected:
   float l_ = 0, t_ = 0, w_ = 0, h_ = 0;
 };
 
 // Picture box: background colour, an optional picture drawn at the top left,
 // auto-size to the picture, text printed into it that survives repaints,
 // mouse events in its own pixels (it keeps them while a button is held).
+//
+// In device pixels (setDevicePixels), Left/Top/Width/Height are device
+// pixels, Left/Top counted from the parent box's device origin when the
+// parent is such a box too, else from the parent's top left; the picture is
+// drawn pixel for pixel at the whole device pixel of its place, never
+// scaled. The widget itself covers that device rectangle (rounded out to
+// logical pixels); a box inside another one draws nothing outside its device
+// rectangle, so two boxes side by side meet exactly.
 class PictureBox : public Placed<QWidget> {
  public:
   explicit PictureBox(QWidget* parent);
+
+  void setDevicePixels(bool on);
+  bool devicePixels() const { return device_; }
+  // The box's top left in device pixels of its window.
+  QPoint deviceOrigin() const;
+  // The box's rectangle in device pixels of its window.
+  QRect deviceRect() const;
 
   void setBackColor(const QColor& c);
   void setForeColor(const QColor& c) { fore_ = c; }
@@ -107,6 +158,8 @@ class PictureBox : public Placed<QWidget> {
 
   MouseHandler onMouseDown, onMouseMove, onMouseUp;
 
+  void sync() override;
+
  protected:
   void paintEvent(QPaintEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
@@ -119,10 +172,15 @@ class PictureBox : public Placed<QWidget> {
     QString text;
     QColor color;
   };
+  void paint_device(QPainter& p, const QRect& dirty);
+  MouseArgs args(const QMouseEvent* e, Qt::MouseButtons buttons) const;
+
   QColor back_ = Qt::black;
   QColor fore_ = Qt::black;
   QPixmap picture_;
   bool auto_size_ = false;
+  bool device_ = false;
+  QPoint synced_origin_;  // the device origin the controls on it were placed for
   std::vector<Printed> printed_;
 };
 
@@ -180,8 +238,18 @@ class Button : public Placed<QPushButton> {
   void setCaption(const QString& text) { setText(text); }
   QString Caption() const { return text(); }
   void setValue(bool v);
+  // A filled square of `side` logical pixels in the middle of the face,
+  // drawn at the screen's resolution.
+  void setSquare(const QColor& c, int side);
 
   std::function<void()> onClick;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  QColor square_;
+  int square_side_ = 0;
 };
 
 // Option buttons of one control array: selecting one clears the others and
