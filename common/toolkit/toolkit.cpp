@@ -49,7 +49,8 @@ int to_device(double logical, double r) { return round_i32(std::floor(logical * 
 float snap(double device) {
   if (!std::isfinite(device))
     return 0;
-  return static_cast<float>(std::nearbyint(device * 16.0) / 16.0);
+  constexpr double most = 1e30;  // well inside a float
+  return static_cast<float>(std::nearbyint(std::clamp(device, -most, most) * 16.0) / 16.0);
 }
 
 int device_px(double device) { return round_i32(std::floor(device + 0.5)); }
