@@ -1,18 +1,18 @@
 // Reads a screenshot of a viewer showing the high-resolution test picture (a
 // band of 1-pixel black and white checks, a green square whose bottom right
-// corner touches a hotspot's point, the olive frame of the tool bar).
-// Usage: hidpi_probe checker|toolbar|marker SHOT.png
-//   checker: "ROWS BAD FIRST": the rows that are black and white checks (nine
-//            in ten neighbours alternating), how many neighbours in them,
-//            side by side or one above the other, are not, and the first
-//            of those rows (-1: none).
-//   toolbar: the height of the tool bar's olive frame, in screen pixels.
-//   marker:  "DX DY" from the square's corner to the top left of the red
-//            marker beside it; "none" when either is missing.
+// corner touches a hotspot's point, the olive frame of the tool bar) and
+// prints one line, "ROWS BAD FIRST TOOLBAR DX DY":
+//   ROWS, BAD, FIRST: the rows that are black and white checks (nine in ten
+//            neighbours alternating), how many neighbours in them, side by
+//            side or one above the other, are not, and the first of those
+//            rows (-1: none);
+//   TOOLBAR: the height of the tool bar's olive frame, in screen pixels;
+//   DX DY:   from the square's corner to the top left of the red marker
+//            beside it ("none none" when either is missing).
+// Usage: hidpi_probe SHOT
 #include <QImage>
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -21,7 +21,7 @@ bool black(QRgb p) { return (p & 0xFFFFFF) == 0; }
 bool white(QRgb p) { return (p & 0xFFFFFF) == 0xFFFFFF; }
 bool opposite(QRgb a, QRgb b) { return (black(a) && white(b)) || (white(a) && black(b)); }
 
-int checker(const QImage& img) {
+void checker(const QImage& img) {
   const int w = img.width();
   std::vector<int> rows;
   for (int y = 0; y < img.height(); ++y) {
@@ -43,11 +43,10 @@ int checker(const QImage& img) {
         bad += !opposite(row[x], below[x]);
     }
   }
-  std::printf("%zu %ld %d\n", rows.size(), bad, rows.empty() ? -1 : rows.front());
-  return 0;
+  std::printf("%zu %ld %d ", rows.size(), bad, rows.empty() ? -1 : rows.front());
 }
 
-int toolbar(const QImage& img) {
+void toolbar(const QImage& img) {
   // The frame's top and bottom edges are the first and last rows with a long
   // olive run.
   int first = -1, last = -1;
@@ -64,11 +63,10 @@ int toolbar(const QImage& img) {
       last = y;
     }
   }
-  std::printf("%d\n", first < 0 ? 0 : last - first + 1);
-  return 0;
+  std::printf("%d ", first < 0 ? 0 : last - first + 1);
 }
 
-int marker(const QImage& img) {
+void marker(const QImage& img) {
   // The leftmost green square.
   int gx0 = -1, gy0 = -1;
   for (int x = 0; x < img.width() && gx0 < 0; ++x)
@@ -79,8 +77,8 @@ int marker(const QImage& img) {
         break;
       }
   if (gx0 < 0) {
-    std::printf("none\n");
-    return 0;
+    std::printf("none none\n");
+    return;
   }
   int gx1 = gx0, gy1 = gy0;
   while (gx1 + 1 < img.width() && (img.pixel(gx1 + 1, gy0) & 0xFFFFFF) == 0x00FF00)
@@ -97,32 +95,28 @@ int marker(const QImage& img) {
         break;
       }
   if (rx < 0) {
-    std::printf("none\n");
-    return 0;
+    std::printf("none none\n");
+    return;
   }
   while (rx > 0 && (img.pixel(rx - 1, ry) & 0xFFFFFF) == 0xFF0000)
     --rx;
   std::printf("%d %d\n", rx - (gx1 + 1), ry - (gy1 + 1));
-  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: hidpi_probe checker|toolbar|marker SHOT.png\n");
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: hidpi_probe SHOT\n");
     return 2;
   }
-  const QImage img = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
+  const QImage img = QImage(QString::fromLocal8Bit(argv[1])).convertToFormat(QImage::Format_RGB32);
   if (img.isNull()) {
-    std::fprintf(stderr, "hidpi_probe: cannot read %s\n", argv[2]);
+    std::fprintf(stderr, "hidpi_probe: cannot read %s\n", argv[1]);
     return 2;
   }
-  if (!std::strcmp(argv[1], "checker"))
-    return checker(img);
-  if (!std::strcmp(argv[1], "toolbar"))
-    return toolbar(img);
-  if (!std::strcmp(argv[1], "marker"))
-    return marker(img);
-  return 2;
+  checker(img);
+  toolbar(img);
+  marker(img);
+  return 0;
 }
