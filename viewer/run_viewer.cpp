@@ -10,7 +10,9 @@ namespace viewer {
 
 int run_viewer(int argc, char** argv) {
   form::return_big_blocks();
+  form::guard_start();
   QApplication app(argc, argv);
+  form::end_start_guard();
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   frmViewer form(system_env());
   form::close_on_end_signals(&form);

@@ -11,6 +11,10 @@
 #include "picture.h"
 
 #include <malloc.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include "popup_place.h"
 
 namespace form {
@@ -41,6 +45,28 @@ ViewerEnv system_env() {
   };
   return env;
 }
+
+namespace {
+QtMessageHandler g_before_start = nullptr;
+
+void fail_start_on_fatal(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type != QtFatalMsg) {
+    if (g_before_start)
+      g_before_start(type, context, text);
+    return;
+  }
+  // Qt's warnings before this say what failed; its own last words only
+  // advise reinstalling.
+  std::fprintf(stderr, "%s: Das Fenster kann nicht geöffnet werden (keine Anzeige erreichbar).\n",
+               program_invocation_short_name);
+  std::fflush(stderr);
+  ::_exit(1);
+}
+}  // namespace
+
+void guard_start() { g_before_start = qInstallMessageHandler(fail_start_on_fatal); }
+
+void end_start_guard() { qInstallMessageHandler(g_before_start); }
 
 void return_big_blocks() {
   // A fixed threshold also stops glibc from raising it after the first big
@@ -123,8 +149,11 @@ QIcon program_icon() {
 bool pic_read(const ViewerEnv& env, const QByteArray& program_name, tk::Button* sound_button,
               tk::Button* h_button, const std::vector<Markers*>& marker_groups,
               PackageState& state) {
-  const payload::PackageResult r =
-      payload::read_package(env.own_file, payload::TempDir(), program_name);
+  QByteArray no_temp;
+  const QByteArray temp_dir = payload::TempDir("/tmp", &no_temp);
+  payload::PackageResult r = payload::read_package(env.own_file, temp_dir, program_name);
+  if (temp_dir.isEmpty() && !no_temp.isEmpty())
+    r.why = no_temp;
   if (r.have_start_mode)
     state.start_mode = QString(QChar(static_cast<unsigned char>(r.start_mode)));
   if (r.status == payload::ReadStatus::NoPicture) {
@@ -135,8 +164,12 @@ bool pic_read(const ViewerEnv& env, const QByteArray& program_name, tk::Button* 
     sound_button->setVisible(true);
   if (r.hotspot_text_present)
     h_button->setVisible(true);
-  if (r.status != payload::ReadStatus::Ok)
+  if (r.status != payload::ReadStatus::Ok) {
+    // The start ends without a box, as the reader's steps say; one line
+    // tells why.
+    std::fprintf(stderr, "%s: %s\n", program_name.constData(), r.why.constData());
     return false;
+  }
   state.hotspots = r.hotspots.entries;
   state.left = r.hotspots.left;
   state.top = r.hotspots.top;

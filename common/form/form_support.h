@@ -37,6 +37,13 @@ ViewerEnv system_env();
 // freed after a size change goes back to the system at once. Call first.
 void return_big_blocks();
 
+// While the application is made: a fatal error of Qt's there (no display to
+// connect to) ends the start with a line on standard error and status 1
+// rather than an abort. guard_start() before making it, end_start_guard()
+// after.
+void guard_start();
+void end_start_guard();
+
 // The one error message of a start without a panorama.
 extern const QString kNoPanorama;
 

@@ -95,6 +95,21 @@ bool private_dir(const struct stat& st) {
   return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
+// Why a file step failed, as the line on standard error says it.
+QByteArray cause(int err) {
+  switch (err) {
+    case ENOENT: return "nicht vorhanden";
+    case ENOTDIR: return "kein Ordner";
+    case ELOOP: return "ist eine Verknüpfung";
+    case ENOSPC:
+    case EDQUOT: return "voll";
+    case EACCES:
+    case EPERM: return "nicht beschreibbar";
+    case EROFS: return "nur lesbar";
+    default: return std::strerror(err);
+  }
+}
+
 QByteArray with_slash(QByteArray dir) {
   if (!dir.endsWith('/'))
     dir.append('/');
@@ -104,33 +119,44 @@ QByteArray with_slash(QByteArray dir) {
 // <root>/tormelin-<uid>, made 0700 when missing. Taken only when it is a
 // real directory (not a link) owned by the user; one of the user's own that
 // lets others in is closed to them first.
-QByteArray own_shared_dir(const QByteArray& root) {
+QByteArray own_shared_dir(const QByteArray& root, QByteArray* why) {
   const QByteArray dir = with_slash(root) + "tormelin-" + QByteArray::number(::geteuid());
+  const auto refuse = [&](const QByteArray& text) {
+    if (why)
+      *why = dir + ": " + text;
+    return QByteArray();
+  };
   if (::mkdir(dir.constData(), S_IRWXU) != 0 && errno != EEXIST)
-    return {};
+    return refuse(cause(errno));
   const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0)
-    return {};
+    return refuse(cause(errno));
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
-  if (ok && (st.st_mode & 077) != 0)
-    ok = ::fchmod(fd, S_IRWXU) == 0;
+  QByteArray bad;
+  if (::fstat(fd, &st) != 0)
+    bad = cause(errno);
+  else if (st.st_uid != ::geteuid())
+    bad = "gehört einem anderen Benutzer";
+  else if ((st.st_mode & 077) != 0 && ::fchmod(fd, S_IRWXU) != 0)
+    bad = cause(errno);
   ::close(fd);
-  return ok ? with_slash(dir) : QByteArray();
+  return bad.isEmpty() ? with_slash(dir) : refuse(bad);
 }
 
 }  // namespace
 
-QByteArray TempDir(const QByteArray& shared_root) {
+QByteArray TempDir(const QByteArray& shared_root, QByteArray* why) {
+  // A relative TMPDIR is passed over, as the C library's temporary files
+  // and the portable launcher do.
   const QByteArray tmpdir = qgetenv("TMPDIR");
-  if (!tmpdir.isEmpty())
+  if (tmpdir.startsWith('/'))
     return with_slash(tmpdir);
   const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
   struct stat st {};
   if (runtime.startsWith('/') && ::stat(runtime.constData(), &st) == 0 && private_dir(st) &&
       ::access(runtime.constData(), W_OK | X_OK) == 0)
     return with_slash(runtime);
-  return own_shared_dir(shared_root);
+  return own_shared_dir(shared_root, why);
 }
 
 int carrier_fd() {
@@ -174,6 +200,12 @@ OwnFile own_file() {
     }
     buf.resize(buf.size() * 2);
   }
+  // A file removed since it was opened still has its name, which the
+  // link shows with " (deleted)" after it.
+  static const QByteArray deleted = " (deleted)";
+  struct stat st {};
+  if (f.path.endsWith(deleted) && ::stat(f.open_path.constData(), &st) == 0 && st.st_nlink == 0)
+    f.path.chop(deleted.size());
   return f;
 }
 
@@ -266,20 +298,42 @@ bool write_exclusive(const QByteArray& path, std::string_view data) {
 PackageResult read_package(const OwnFile& own, const QByteArray& temp_dir,
                            const QByteArray& base_name) {
   PackageResult r;
-  if (temp_dir.isEmpty())
+  if (temp_dir.isEmpty()) {
+    r.why = "kein temporäres Verzeichnis";
     return r;
+  }
+  const auto damaged = [&] { r.why = own.path + ": abgeschnitten oder beschädigt"; };
+  const auto unwritable = [&](const QByteArray& path) {
+    // A missing or full folder is named; a file in the way by its own name.
+    const int err = errno;
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0)
+      r.why = path + ": " + (st.st_uid != ::geteuid() ? QByteArray("gehört einem anderen Benutzer")
+                             : S_ISDIR(st.st_mode)     ? QByteArray("ist ein Ordner")
+                                                       : cause(err));
+    else
+      r.why = temp_dir + ": " + cause(err);
+  };
   const QByteArray stem = temp_dir + base_name;
   const QByteArray pic_path = stem + kPictureSuffix;
   const QByteArray midi_path = stem + kMidiSuffix;
   const QByteArray other_path = stem + kOtherSoundSuffix;
 
   for (const QByteArray& stale : {pic_path, midi_path, other_path})
-    if (!remove_stale(stale))
+    if (!remove_stale(stale)) {
+      unwritable(stale);
       return r;
+    }
 
   MappedFile file(own.open_path);
-  if (!file.ok() || file.bytes().empty())
+  if (!file.ok()) {
+    r.why = own.path + ": nicht lesbar";
     return r;
+  }
+  if (file.bytes().empty()) {
+    damaged();
+    return r;
+  }
   const PackageParts parts = split_package(file.bytes());
   r.start_mode = parts.start_mode;
   r.have_start_mode = true;
@@ -288,21 +342,31 @@ PackageResult read_package(const OwnFile& own, const QByteArray& temp_dir,
     return r;
   }
   // The picture file is created even when its end cannot be found.
-  if (!write_exclusive(pic_path, parts.picture) || !parts.complete)
+  if (!write_exclusive(pic_path, parts.picture)) {
+    unwritable(pic_path);
     return r;
+  }
+  if (!parts.complete) {
+    damaged();
+    return r;
+  }
   const std::string_view text = parts.text;
   if (parts.has_sound) {
     const bool midi = parts.sound.substr(0, 4) == std::string_view("MThd");
-    if (!write_exclusive(midi ? midi_path : other_path, parts.sound))
+    if (!write_exclusive(midi ? midi_path : other_path, parts.sound)) {
+      unwritable(midi ? midi_path : other_path);
       return r;
+    }
     r.sound = midi ? SoundKind::Midi : SoundKind::Other;
   }
 
   if (!text.empty()) {
     r.hotspot_text_present = true;
     auto parsed = parse_hotspots(text);
-    if (!parsed)
+    if (!parsed) {
+      r.why = own.path + ": Hotspot-Angaben fehlerhaft";
       return r;
+    }
     r.hotspots = std::move(*parsed);
   }
   r.status = ReadStatus::Ok;

@@ -31,12 +31,13 @@ inline constexpr const char* kMidiSuffix = "_pano-sound.mid";
 inline constexpr const char* kOtherSoundSuffix = "_pano-sound.mp3";
 
 // The user's temporary directory as a native path, always ending in '/':
-// $TMPDIR when it is set; otherwise a directory of the user's own:
+// $TMPDIR when it is an absolute path; otherwise a directory of the user's own:
 // $XDG_RUNTIME_DIR when it is set and usable, else <shared_root>/tormelin-<uid>
 // (made with mode 0700, and taken only when it is a real directory owned by
 // the user). Empty when there is none: every file step then fails. Asked
 // afresh on every call.
-QByteArray TempDir(const QByteArray& shared_root = "/tmp");
+// `why`, when given, says why there is none (the folder and the cause).
+QByteArray TempDir(const QByteArray& shared_root = "/tmp", QByteArray* why = nullptr);
 
 // A temporary file of the program: TempDir() + program_name + suffix; empty
 // when there is no temporary directory.
@@ -114,6 +115,7 @@ struct PackageResult {
   SoundKind sound = SoundKind::None;   // the sound file that was written
   bool hotspot_text_present = false;   // non-empty hotspot text (H button shown)
   HotspotParse hotspots;               // valid when status == Ok
+  QByteArray why;  // a failed read: the file or folder at fault and the cause
 };
 
 // Reads the package from `file` and writes the temporary files into

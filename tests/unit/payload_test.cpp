@@ -137,20 +137,22 @@ TEST_F(PackageTest, FailuresEndAsTheReaderSays) {
     ReadStatus status;
     bool picture_written;
     bool sound_written;
+    QString why;  // what a failed read says: the file or folder, and the cause
   };
+  const QString cut = exe() + ": abgeschnitten oder beschädigt";
   const std::vector<Case> cases = {
-      {"bare stub", {}, "just a program K", ReadStatus::NoPicture, false, false},
-      {"empty file", {}, std::string(), ReadStatus::Failed, false, false},
+      {"bare stub", {}, "just a program K", ReadStatus::NoPicture, false, false, ""},
+      {"empty file", {}, std::string(), ReadStatus::Failed, false, false, cut},
       {"no hotspot marker", {}, kPano + "PIC" + kSound + "MThd" + "K", ReadStatus::Failed, true,
-       false},
+       false, cut},
       {"sound marker before hotspot marker", {}, kPano + "P" + kSound + "x" + kHot + "K",
-       ReadStatus::Failed, true, false},
+       ReadStatus::Failed, true, false, cut},
       {"malformed hotspots after the sound", {}, kPano + "P" + kHot + "1#2#3" + kSound + "snd" + "K",
-       ReadStatus::Failed, true, true},
+       ReadStatus::Failed, true, true, exe() + ": Hotspot-Angaben fehlerhaft"},
       {"stale name is a directory", [this] { QDir().mkpath(mid()); }, kPano + good_tail,
-       ReadStatus::Failed, false, false},
+       ReadStatus::Failed, false, false, mid() + ": ist ein Ordner"},
       {"temporary directory missing", [this] { QDir(tmp()).removeRecursively(); },
-       kPano + good_tail, ReadStatus::Failed, false, false},
+       kPano + good_tail, ReadStatus::Failed, false, false, tmp() + ": nicht vorhanden"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,12 +170,14 @@ TEST_F(PackageTest, FailuresEndAsTheReaderSays) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(exists(pic()), c.picture_written);
     EXPECT_EQ(exists(mp3()), c.sound_written);
+    EXPECT_EQ(QString::fromUtf8(r.why), c.why);
   }
   // Without its own file nothing is created.
   QDir(tmp()).removeRecursively();
   QDir().mkpath(tmp());
   auto r = read_from(dir.path() + "/missing");
   EXPECT_EQ(r.status, ReadStatus::Failed);
+  EXPECT_EQ(QString::fromUtf8(r.why), dir.path() + "/missing: nicht lesbar");
   EXPECT_TRUE(QDir(tmp()).isEmpty());
 }
 
@@ -307,6 +311,9 @@ TEST(Payload, CarrierDescriptorNamesTheFile) {
   EXPECT_EQ(own.open_path, "/proc/self/fd/" + QByteArray::number(file));
   EXPECT_EQ(own.path, carrier);
   EXPECT_EQ(payload::program_name(own.path), "Alpen");
+  // Removed after it was opened: the name it was opened by.
+  ASSERT_EQ(::unlink(carrier.constData()), 0);
+  EXPECT_EQ(payload::own_file().path, carrier);
 
   for (const QByteArray& bad :
        {QByteArray(""), QByteArray("x"), QByteArray::number(file) + "x", QByteArray("-1"),
@@ -346,6 +353,7 @@ TEST(Payload, TempDirIsTheUsersOwn) {
   } cases[] = {
       {"TMPDIR wins", base + "/t", runtime, {}, base + "/t/"},
       {"TMPDIR with its slash", base + "/t/", {}, {}, base + "/t/"},
+      {"a relative TMPDIR is passed over", "t", runtime, {}, runtime + "/"},
       {"the runtime directory", {}, runtime, {}, runtime + "/"},
       {"a runtime directory others can read is passed over", {}, runtime,
        [&] { ::chmod(runtime.constData(), 0750); }, own + "/"},
@@ -378,7 +386,10 @@ TEST(Payload, TempDirIsTheUsersOwn) {
       else
         qputenv(name, value);
     }
-    EXPECT_EQ(payload::TempDir(root), c.expected);
+    QByteArray why;
+    EXPECT_EQ(payload::TempDir(root, &why), c.expected);
+    // A refusal names the folder and why.
+    EXPECT_EQ(c.expected.isEmpty(), why.startsWith(own + ": "));
     if (c.expected == own + "/") {
       EXPECT_EQ(mode(own), 0700);
     }
