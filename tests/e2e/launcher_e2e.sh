@@ -127,6 +127,22 @@ rm -rf "$fallback"
 starts "cache cannot be made (read-only place)" XDG_CACHE_HOME=/proc/tormelin-test
 check "runtime went to the temporary directory" test -n "$(runtime_in "$fallback")"
 refuses "nowhere to write" "$show" XDG_CACHE_HOME=/proc/tormelin-test TMPDIR=/proc/tormelin-test
+refuses "no display" "$show" DISPLAY= WAYLAND_DISPLAY=
+check "no display: says so" grep -q "keine Anzeige" "$work/err"
+
+echo "== a start that cannot read its show or write its files says why"
+head -c $(($(stat -c %s "$show") - 20)) "$show" >"$work/Gekappt" && chmod +x "$work/Gekappt"
+refuses "cut inside the package" "$work/Gekappt"
+check "says it is cut" grep -qF "$work/Gekappt: abgeschnitten" "$work/err"
+refuses "temporary directory missing" "$show" TMPDIR="$work/none"
+check "names it" grep -qF "$work/none/: nicht vorhanden" "$work/err"
+if [ "$(id -u)" -eq 0 ]; then
+  mkdir "$work/full" && mount -t tmpfs -o size=4k tmpfs "$work/full"
+  refuses "full temporary directory" "$show" TMPDIR="$work/full"
+  check "says it is full" grep -qF "$work/full/Rundblick_pic_pano.tmp: voll" "$work/err"
+  check "nothing left in it" test -z "$(ls -A "$work/full")"
+  umount "$work/full"
+fi
 
 echo "== two first starts at the same time"
 both=$work/both
