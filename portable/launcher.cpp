@@ -59,17 +59,22 @@
 #include <string>
 #include <vector>
 
+#include "program_field.h"
 #include "runtime_blob.h"
 #include "system_libs.h"
+
+// Which program of the runtime this file starts (program_field.h): the tag,
+// then the name, written into each copy of the launcher after the build and
+// by the Werkstatt into the viewers it makes from its own file.
+extern "C" {
+__attribute__((used)) volatile char tormelin_program_field[portable::kProgramFieldSize] =
+    "TORMELIN-PROGRAM:";
+}
 
 extern char** environ;
 
 namespace {
 
-#ifndef TORMELIN_VIEWER
-#error "TORMELIN_VIEWER names the viewer program inside the runtime"
-#endif
-constexpr const char* kViewer = "bin/" TORMELIN_VIEWER;
 constexpr const char* kStampName = "stamp";
 constexpr const char* kChoicesName = "sys/choices";  // see system_libs::parse_substitutes
 constexpr size_t kMaxStampBytes = 1 << 20;
@@ -94,6 +99,17 @@ volatile sig_atomic_t g_stop = 0;  // SIGINT, SIGTERM or SIGHUP came while unpac
 
 [[noreturn]] void damaged(const char* detail) {
   fail("Die Datei ist beschädigt oder unvollständig und kann nicht gestartet werden.", detail);
+}
+
+// "bin/<program>" from the program field; empty when it names none of ours.
+std::string viewer_path() {
+  const size_t tag = std::strlen(portable::kProgramTagHead) + std::strlen(portable::kProgramTagTail);
+  std::string name;
+  for (size_t i = tag; i < portable::kProgramFieldSize && tormelin_program_field[i] != '\0'; ++i)
+    name += tormelin_program_field[i];
+  for (const char* known : {portable::kWideViewer, portable::kTallViewer, portable::kWerkstatt})
+    if (name == known) return "bin/" + name;
+  return {};
 }
 
 // A fault while reading our own mapped image (a file cut off inside the
@@ -516,7 +532,7 @@ bool runtime_checks_out(int rt, const std::string& id) {
     const std::string path = line.substr(0, line.find(' '));
     std::string now;
     if (!stamp_line(rt, path, now) || now != line) return false;
-    has_viewer = has_viewer || path == kViewer;
+    has_viewer = has_viewer || path == viewer_path();
     pos = end + 1;
   }
   return has_viewer;
@@ -779,7 +795,7 @@ ViewerStart viewer_start(int runtime, int carrier, int argc, char** argv) {
       own_libs += ":" + rt + "/" + c.dir;
   }
   ViewerStart s;
-  s.program = rt + "/" + kViewer;
+  s.program = rt + "/" + viewer_path();
   const std::string old_ld = env("LD_LIBRARY_PATH");
   const std::string qpa = env("QT_QPA_PLATFORM");
   for (char** e = environ; *e; ++e) {
@@ -847,6 +863,7 @@ int main(int argc, char** argv) {
   if (carrier < 0 || ::fstat(carrier, &st) != 0 || !S_ISREG(st.st_mode))
     fail("Die eigene Datei kann nicht gelesen werden.");
   const Blob blob = read_blob(carrier, static_cast<std::uint64_t>(st.st_size));
+  if (viewer_path().empty()) damaged("kein Programm eingetragen");
 
   // A stop signal while a runtime is made ends the start with status 1
   // once the half-made folder is gone. One ignored on entry stays ignored.

@@ -61,22 +61,14 @@ std::string check_mode(char mode) {
 
 PictureInfo probe_picture(std::string_view bytes, PictureCheck check, QImage* out) {
   PictureInfo info;
-  QByteArray data =
-      QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  QBuffer buffer(&data);
-  if (!buffer.open(QIODevice::ReadOnly))
-    return info;
-  QImageReader reader(&buffer);
-  if (!reader.canRead())
-    return info;
-  info.format = reader.format();
-  info.size = reader.size();
-  if (check == PictureCheck::Decode && info.format == "jpeg") {
-    // The viewers' own JPEG decoder, which is also several times faster.
+  if (check == PictureCheck::Decode && bytes.substr(0, 2) == "\xFF\xD8") {
+    // The viewers' own JPEG decoder, which is also several times faster
+    // and needs no image plugin of Qt.
     QImage image;
     switch (picture::decode_jpeg(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
                                  picture::kMaxPicturePixels * 4, image)) {
       case picture::JpegResult::Decoded:
+        info.format = "jpeg";
         info.size = image.size();
         info.readable = !info.size.isEmpty();
         if (out)
@@ -88,6 +80,16 @@ PictureInfo probe_picture(std::string_view bytes, PictureCheck check, QImage* ou
         break;  // Qt's turn
     }
   }
+  QByteArray data =
+      QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  if (!buffer.open(QIODevice::ReadOnly))
+    return info;
+  QImageReader reader(&buffer);
+  if (!reader.canRead())
+    return info;
+  info.format = reader.format();
+  info.size = reader.size();
   if (check == PictureCheck::Decode || !info.size.isValid()) {
     // What the viewers read: pictures up to their limit, not Qt's default.
     if (info.size.isValid()) {

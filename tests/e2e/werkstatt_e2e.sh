@@ -2,14 +2,21 @@
 # The Werkstatt as a maker uses it, through XTEST (xdotool): hotspots placed
 # by clicking the picture, texts typed, saved through the file dialog; then
 # a show of the packer opened, changed and saved again.
-# Run under xvfb-run (1920x1080); arguments: the Werkstatt, the packer, the
-# wide stub.
+# Run under xvfb-run (1920x1080); arguments: the portable Werkstatt, the
+# packer, the wide and the tall stub.
 set -uo pipefail
 werkstatt=$1
 pack=$2
 stub=$3
+tall_stub=$4
 
 source "$(dirname "$0")/lib.sh"
+
+# The three portable files differ in their program field alone.
+for s in "$stub" "$tall_stub"; do
+  differ=$(cmp -l "$werkstatt" "$s" | wc -l)
+  check "$(basename "$s") and the Werkstatt differ in $differ bytes" test "$differ" -gt 0 -a "$differ" -le 64
+done
 
 # A bright picture (nothing in it near the view's dark grey), 3000 x 750.
 convert -size 3000x750 gradient:yellow-orange -fill white -draw 'circle 1500,375 1600,420' \
@@ -19,8 +26,10 @@ convert -size 3000x750 gradient:yellow-orange -fill white -draw 'circle 1500,375
 start_werkstatt() {
   "$werkstatt" "$1" 2>>"$work/werkstatt.log" &
   pid=$!
-  wid=$(timeout 15 xdotool search --sync --onlyvisible --name "^$2.*Tormelin-Werkstatt" | head -1)
+  # The first start of a new build unpacks its runtime first.
+  wid=$(timeout 60 xdotool search --sync --onlyvisible --name "^$2.*Tormelin-Werkstatt" | head -1)
   check "window for $(basename "$1") appears" test -n "$wid"
+  [ -n "$wid" ] || { finish; exit 1; }
   xdotool windowactivate --sync "$wid" 2>/dev/null
   sleep 1
 }
@@ -72,6 +81,10 @@ check "the title names the show without an asterisk ($title)" test "$title" = "A
 
 listing=$("$pack" --list "$work/Alpen")
 echo "$listing"
+# The Werkstatt made the wide viewer from its own file, byte for byte.
+size=$(sed -n 's/^stub: \([0-9]*\) bytes$/\1/p' <<<"$listing")
+check "the show's viewer is the wide stub ($size bytes)" \
+  cmp -s <(head -c "$size" "$work/Alpen") "$stub"
 # Picture pixel of a screen offset, and the tolerance of one screen pixel.
 zoom=$(awk -v s="$shown" 'BEGIN { print s / 750 }')
 for k in 0 1 2; do
