@@ -69,12 +69,13 @@ Taps make_taps(int source, int target) {
   return t;
 }
 
-BandScaler::BandScaler(QSize source, QImage& target)
+BandScaler::BandScaler(QSize source, Orienter& out)
     : source_(source),
-      target_(target),
-      h_(make_taps(source.width(), target.width())),
-      v_(make_taps(source.height(), target.height())) {
-  ring_.resize(static_cast<size_t>(v_.most) * static_cast<size_t>(target.width()) * 3);
+      target_(out.stored()),
+      out_(out),
+      h_(make_taps(source.width(), target_.width())),
+      v_(make_taps(source.height(), target_.height())) {
+  ring_.resize(static_cast<size_t>(v_.most) * static_cast<size_t>(target_.width()) * 3);
 }
 
 void BandScaler::push(const QRgb* row) {
@@ -110,7 +111,7 @@ void BandScaler::push(const QRgb* row) {
 void BandScaler::emit_row(int y) {
   const size_t k = static_cast<size_t>(y);
   const int tw = target_.width();
-  auto* dst = reinterpret_cast<QRgb*>(target_.scanLine(y));
+  QRgb* dst = out_.next_row();
   const float* w = v_.weight.data() + v_.offset[k];
   const size_t stride = static_cast<size_t>(tw) * 3;
   std::vector<float>& acc = acc_;
@@ -125,6 +126,7 @@ void BandScaler::emit_row(int y) {
     const size_t i = 3 * static_cast<size_t>(x);
     dst[x] = qRgb(channel(acc[i]), channel(acc[i + 1]), channel(acc[i + 2]));
   }
+  out_.row_done();
 }
 
 QImage scaled_copy(const QImage& source, QSize size) {
@@ -136,9 +138,11 @@ QImage scaled_copy(const QImage& source, QSize size) {
   const QImage rgb = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
                          ? source
                          : source.convertToFormat(QImage::Format_RGB32);
-  BandScaler scaler(rgb.size(), out);
+  Orienter upright(out, kUpright);
+  BandScaler scaler(rgb.size(), upright);
   for (int y = 0; y < rgb.height() && !scaler.done(); ++y)
     scaler.push(reinterpret_cast<const QRgb*>(rgb.constScanLine(y)));
+  upright.finish();
   return out;
 }
 

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QSize>
 
+#include "orientation.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -22,11 +24,11 @@ struct Taps {
 };
 Taps make_taps(int source, int target);
 
-// Takes the source's rows (32-bit RGB) in order and fills `target`, which
-// has the target size already, as the rows come in.
+// Takes the source's rows (32-bit RGB) in order and hands the rows of the
+// scaled picture (at `out`'s stored size) to `out` as they are complete.
 class BandScaler {
  public:
-  BandScaler(QSize source, QImage& target);
+  BandScaler(QSize source, Orienter& out);
   // The next source row, `source.width()` pixels.
   void push(const QRgb* row);
   bool done() const { return next_out_ >= target_.height(); }
@@ -35,7 +37,8 @@ class BandScaler {
   void emit_row(int y);
 
   QSize source_;
-  QImage& target_;
+  QSize target_;
+  Orienter& out_;
   Taps h_, v_;
   std::vector<float> ring_;  // the last v_.most rows, scaled across already
   std::vector<float> acc_;   // one output row being summed

@@ -3,14 +3,27 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <semaphore>
+#include <thread>
+#include <vector>
 
 #include <jpeglib.h>
 
 #include "band_scale.h"
+#include "colour.h"
+#include "orientation.h"
 
 namespace picture {
 namespace {
+
+constexpr int kBandRows = 16;
 
 struct ErrorManager {
   jpeg_error_mgr pub;
@@ -23,65 +36,296 @@ struct ErrorManager {
 
 void on_message(j_common_ptr) {}  // warnings (a file cut short) stay quiet
 
-bool handled_colour(const jpeg_decompress_struct& cinfo) {
-  // CMYK and the like: Qt knows them.
-  return cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_GRAYSCALE ||
-         cinfo.jpeg_color_space == JCS_RGB;
+// A decompressor whose every libjpeg call goes through `call`: libjpeg's
+// errors jump back into call's own frame, which holds nothing that needs a
+// destructor, and come out as false. The rest of the code is plain C++.
+class Decompressor {
+ public:
+  Decompressor() {
+    cinfo_.err = jpeg_std_error(&err_.pub);
+    err_.pub.error_exit = on_error;
+    err_.pub.output_message = on_message;
+    created_ = call([](j_decompress_ptr c) { jpeg_create_decompress(c); });
+  }
+  ~Decompressor() {
+    if (created_)
+      jpeg_destroy_decompress(&cinfo_);
+  }
+  Decompressor(const Decompressor&) = delete;
+  Decompressor& operator=(const Decompressor&) = delete;
+
+  template <class F>
+  bool call(F f) {
+    if (setjmp(err_.jump))
+      return false;
+    f(&cinfo_);
+    return true;
+  }
+  bool ok() const { return created_; }
+  jpeg_decompress_struct& info() { return cinfo_; }
+
+ private:
+  jpeg_decompress_struct cinfo_{};
+  ErrorManager err_{};
+  bool created_ = false;
+};
+
+// How the rows of a JPEG become the picture's pixels.
+struct Plan {
+  bool cmyk = false;      // rows come as CMYK, made RGB here
+  bool inverted = false;  // CMYK stored inverted (Adobe)
+  int orientation = kUpright;
+  std::unique_ptr<SrgbConverter> to_srgb;  // a colour profile other than sRGB
+
+  // Stored rows as they come from the decoder, made 32-bit sRGB in place.
+  void colour(QRgb* row, int n) const {
+    if (cmyk)
+      cmyk_to_rgb(row, n, inverted);
+    if (to_srgb)
+      to_srgb->convert(row, n);
+  }
+};
+
+// A thread that runs jobs in the order they come, beside the decoding: a
+// profile's conversion then costs about nothing where a second processor
+// is free.
+class Helper {
+ public:
+  Helper() : thread_([this] { work(); }) {}
+  // Runs what is still queued, then ends.
+  ~Helper() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  void run(std::function<void()> job) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      jobs_.push_back(std::move(job));
+    }
+    changed_.notify_all();
+  }
+  // Waits until every job so far is done.
+  void wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+  }
+
+ private:
+  void work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+      if (jobs_.empty())
+        return;
+      std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      busy_ = true;
+      lock.unlock();
+      job();
+      lock.lock();
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::function<void()>> jobs_;
+  bool busy_ = false;
+  bool stop_ = false;
+  std::thread thread_;  // last: starts once the rest is there
+};
+
+// Reads the header with the markers that tell orientation and colour
+// profile, and sets the output colour space. False for a file that is no
+// JPEG the decoder handles.
+bool read_header(Decompressor& d, Plan& plan, bool with_profile) {
+  if (!d.ok())
+    return false;
+  const bool read = d.call([](j_decompress_ptr c) {
+    jpeg_save_markers(c, JPEG_APP0 + 1, 0xFFFF);  // EXIF
+    jpeg_save_markers(c, JPEG_APP0 + 2, 0xFFFF);  // ICC profile
+    jpeg_read_header(c, TRUE);
+  });
+  if (!read)
+    return false;
+  jpeg_decompress_struct& c = d.info();
+  switch (c.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+    case JCS_YCbCr:
+    case JCS_RGB:
+      c.out_color_space = JCS_EXT_BGRA;  // the byte order of QImage::Format_RGB32, alpha 0xFF
+      break;
+    case JCS_CMYK:
+    case JCS_YCCK:  // libjpeg makes YCCK CMYK
+      c.out_color_space = JCS_CMYK;
+      plan.cmyk = true;
+      plan.inverted = c.saw_Adobe_marker;
+      break;
+    default:
+      return false;
+  }
+  for (jpeg_saved_marker_ptr m = c.marker_list; m; m = m->next)
+    if (m->marker == JPEG_APP0 + 1 && (plan.orientation = exif_orientation(m->data, m->data_length)) != kUpright)
+      break;
+  // Profiles of three-colour pictures only: print and grey profiles are not
+  // ones to convert from.
+  if (with_profile && c.num_components == 3) {
+    JOCTET* icc = nullptr;
+    unsigned int length = 0;
+    if (d.call([&](j_decompress_ptr p) { jpeg_read_icc_profile(p, &icc, &length); }) && icc) {
+      plan.to_srgb = SrgbConverter::from_icc(
+          QByteArray(reinterpret_cast<const char*>(icc), static_cast<qsizetype>(length)));
+    }
+    std::free(icc);
+  }
+  return true;
 }
 
-// Decodes the JPEG that `attach` hands to the decompressor at its own size
-// into a picture with pixels of its own mapping. Nothing with a destructor
-// lives between setjmp and a longjmp to it: the picture is made only once
-// the header is read and every later failure ends in a plain return.
+bool start(Decompressor& d) {
+  return d.call([](j_decompress_ptr c) { jpeg_start_decompress(c); });
+}
+
+bool read_rows(Decompressor& d, JSAMPROW* rows, int n, JDIMENSION& got) {
+  return d.call([&](j_decompress_ptr c) { got = jpeg_read_scanlines(c, rows, static_cast<JDIMENSION>(n)); });
+}
+
+bool finish(Decompressor& d) {
+  return d.call([](j_decompress_ptr c) { jpeg_finish_decompress(c); });
+}
+
+// Decodes the JPEG that `attach` hands to the decompressor at its own size,
+// turned as its orientation says, into a picture with pixels of its own
+// mapping: only that picture and one band of rows are ever held.
 template <class Attach>
 JpegResult decode_own_size(Attach attach, std::int64_t max_bytes, QImage& out) {
-  jpeg_decompress_struct cinfo{};
-  ErrorManager err{};
-  cinfo.err = jpeg_std_error(&err.pub);
-  err.pub.error_exit = on_error;
-  err.pub.output_message = on_message;
-  QImage* volatile target = nullptr;
-  volatile JpegResult failure = JpegResult::NotHandled;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    delete target;
-    return failure;
-  }
-  jpeg_create_decompress(&cinfo);
-  attach(&cinfo);
-  jpeg_read_header(&cinfo, TRUE);
-  if (!handled_colour(cinfo)) {
-    jpeg_destroy_decompress(&cinfo);
+  Decompressor d;
+  Plan plan;
+  if (!d.ok() || !d.call(attach) || !read_header(d, plan, true) ||
+      !d.call([](j_decompress_ptr c) { jpeg_calc_output_dimensions(c); }))
     return JpegResult::NotHandled;
+  jpeg_decompress_struct& c = d.info();
+  // Refused from the header, before the decoder allocates anything.
+  const std::int64_t w = c.output_width, h = c.output_height;
+  if (w <= 0 || h <= 0 || w > INT32_MAX / 4 || h > INT32_MAX / 4 || w * 4 * h > max_bytes)
+    return JpegResult::TooLarge;
+  if (!start(d))
+    return JpegResult::NotHandled;
+  const QSize stored(static_cast<int>(w), static_cast<int>(h));
+  QImage target = mapped_image(oriented_size(stored, plan.orientation));
+  if (target.isNull())
+    return JpegResult::NotHandled;
+  Orienter place(target, plan.orientation);
+  const int width = stored.width();
+  if (!plan.to_srgb) {
+    while (c.output_scanline < c.output_height) {
+      QRgb* row = place.next_row();
+      JSAMPROW sample = reinterpret_cast<JSAMPROW>(row);
+      JDIMENSION got = 0;
+      if (!read_rows(d, &sample, 1, got))
+        return JpegResult::NotHandled;
+      plan.colour(row, width);
+      place.row_done();
+    }
+  } else if (!swaps_sides(plan.orientation)) {
+    // Rows decode into their place; the helper converts them there.
+    Helper helper;
+    std::vector<QRgb*> done;
+    while (c.output_scanline < c.output_height) {
+      QRgb* row = place.next_row();
+      JSAMPROW sample = reinterpret_cast<JSAMPROW>(row);
+      JDIMENSION got = 0;
+      if (!read_rows(d, &sample, 1, got))
+        return JpegResult::NotHandled;
+      place.row_done();
+      done.push_back(row);
+      if (done.size() == kBandRows || c.output_scanline == c.output_height) {
+        helper.run([&plan, width, rows = std::move(done)] {
+          for (QRgb* r : rows)
+            plan.colour(r, width);
+        });
+        done.clear();
+      }
+    }
+    helper.wait();
+  } else {
+    // Turned pictures: bands decode here, the helper converts and places them.
+    constexpr int kBands = 4;
+    std::vector<QRgb> bands(static_cast<size_t>(width) * kBandRows * kBands);
+    std::counting_semaphore<kBands> free_bands(kBands);
+    Helper helper;
+    JSAMPROW rows[kBandRows];
+    for (int band = 0; c.output_scanline < c.output_height; band = (band + 1) % kBands) {
+      free_bands.acquire();
+      QRgb* first = bands.data() + static_cast<size_t>(width) * kBandRows * static_cast<size_t>(band);
+      for (int i = 0; i < kBandRows; ++i)
+        rows[i] = reinterpret_cast<JSAMPROW>(first + static_cast<size_t>(width) * static_cast<size_t>(i));
+      JDIMENSION got = 0;
+      if (!read_rows(d, rows, kBandRows, got))
+        return JpegResult::NotHandled;
+      helper.run([&plan, &place, &free_bands, first, width, got] {
+        for (JDIMENSION i = 0; i < got; ++i) {
+          QRgb* row = first + static_cast<size_t>(width) * i;
+          plan.colour(row, width);
+          std::copy_n(row, width, place.next_row());
+          place.row_done();
+        }
+        free_bands.release();
+      });
+    }
+    helper.wait();
   }
-  cinfo.out_color_space = JCS_EXT_BGRA;  // the byte order of QImage::Format_RGB32, alpha 0xFF
-  jpeg_start_decompress(&cinfo);
-  const std::int64_t w = cinfo.output_width, h = cinfo.output_height;
-  if (w <= 0 || h <= 0 || w > INT32_MAX / 4 || h > INT32_MAX || w * 4 * h > max_bytes) {
-    failure = JpegResult::TooLarge;
-    on_error(reinterpret_cast<j_common_ptr>(&cinfo));
-  }
-  target = new QImage(mapped_image(QSize(static_cast<int>(w), static_cast<int>(h))));
-  if (target->isNull())
-    on_error(reinterpret_cast<j_common_ptr>(&cinfo));
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = target->scanLine(static_cast<int>(cinfo.output_scanline));
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  out = std::move(*target);
-  delete target;
+  place.finish();
+  if (!finish(d))
+    return JpegResult::NotHandled;
+  out = std::move(target);
   return JpegResult::Decoded;
 }
 
-constexpr int kBandRows = 16;
+bool has_jpeg_start(const unsigned char* data, size_t size) {
+  return size >= 4 && data[0] == 0xFF && data[1] == 0xD8;
+}
 
 }  // namespace
 
+bool read_jpeg_header(const unsigned char* data, size_t size, JpegHeader& out) {
+  if (!has_jpeg_start(data, size))
+    return false;
+  Decompressor d;
+  Plan plan;
+  if (!d.ok() ||
+      !d.call([&](j_decompress_ptr c) { jpeg_mem_src(c, data, static_cast<unsigned long>(size)); }) ||
+      !read_header(d, plan, false))
+    return false;
+  out.orientation = plan.orientation;
+  out.size = oriented_size(QSize(static_cast<int>(d.info().image_width), static_cast<int>(d.info().image_height)),
+                           plan.orientation);
+  return true;
+}
+
+bool read_jpeg_header_file(std::FILE* file, JpegHeader& out) {
+  unsigned char magic[2] = {};
+  if (std::fread(magic, 1, 2, file) != 2 || magic[0] != 0xFF || magic[1] != 0xD8)
+    return false;
+  std::rewind(file);
+  Decompressor d;
+  Plan plan;
+  if (!d.ok() || !d.call([&](j_decompress_ptr c) { jpeg_stdio_src(c, file); }) ||
+      !read_header(d, plan, false))
+    return false;
+  out.orientation = plan.orientation;
+  out.size = oriented_size(QSize(static_cast<int>(d.info().image_width), static_cast<int>(d.info().image_height)),
+                           plan.orientation);
+  return true;
+}
+
 JpegResult decode_jpeg(const unsigned char* data, size_t size, std::int64_t max_bytes,
                        QImage& out) {
-  if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+  if (!has_jpeg_start(data, size))
     return JpegResult::NotHandled;
   return decode_own_size(
       [&](j_decompress_ptr c) { jpeg_mem_src(c, data, static_cast<unsigned long>(size)); },
@@ -97,68 +341,64 @@ JpegResult decode_jpeg_file(std::FILE* file, std::int64_t max_bytes, QImage& out
 }
 
 QImage decode_jpeg_at(const unsigned char* data, size_t size, QSize target_size) {
-  if (size < 4 || target_size.isEmpty())
+  if (!has_jpeg_start(data, size) || target_size.isEmpty())
+    return {};
+  Decompressor d;
+  Plan plan;
+  if (!d.ok() ||
+      !d.call([&](j_decompress_ptr c) { jpeg_mem_src(c, data, static_cast<unsigned long>(size)); }) ||
+      !read_header(d, plan, true))
     return {};
   QImage out = mapped_image(target_size);
   if (out.isNull())
     return {};
-  jpeg_decompress_struct cinfo{};
-  ErrorManager err{};
-  cinfo.err = jpeg_std_error(&err.pub);
-  err.pub.error_exit = on_error;
-  err.pub.output_message = on_message;
-  uchar* const bits = out.bits();
-  const qsizetype out_bpl = out.bytesPerLine();
-  // Made after setjmp, so held through pointers that a longjmp leaves intact.
-  unsigned char* volatile band = nullptr;
-  BandScaler* volatile scaler = nullptr;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    delete scaler;
-    delete[] band;
-    return {};
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = JCS_EXT_BGRA;
+  Orienter place(out, plan.orientation);
+  const QSize want = place.stored();  // the target as the picture is stored
+  jpeg_decompress_struct& c = d.info();
   // The decoder's own scaling: the smallest eighth that is not below the
   // target in either direction (up to twice the size).
-  const double need = std::max(static_cast<double>(target_size.width()) / cinfo.image_width,
-                               static_cast<double>(target_size.height()) / cinfo.image_height);
+  const double need = std::max(static_cast<double>(want.width()) / c.image_width,
+                               static_cast<double>(want.height()) / c.image_height);
   unsigned num = 1;
   while (num < 16 && num < need * 8 - 1e-9)
     ++num;
-  cinfo.scale_num = num;
-  cinfo.scale_denom = 8;
-  jpeg_calc_output_dimensions(&cinfo);
-  const QSize decoded(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
-  jpeg_start_decompress(&cinfo);
-  if (decoded == target_size) {
+  c.scale_num = num;
+  c.scale_denom = 8;
+  if (!d.call([](j_decompress_ptr p) { jpeg_calc_output_dimensions(p); }) || !start(d))
+    return {};
+  const QSize decoded(static_cast<int>(c.output_width), static_cast<int>(c.output_height));
+  if (decoded == want) {
     // Exactly the size asked for: straight into the picture.
-    while (cinfo.output_scanline < cinfo.output_height) {
-      JSAMPROW row = bits + out_bpl * static_cast<qsizetype>(cinfo.output_scanline);
-      jpeg_read_scanlines(&cinfo, &row, 1);
+    while (c.output_scanline < c.output_height) {
+      QRgb* row = place.next_row();
+      JSAMPROW sample = reinterpret_cast<JSAMPROW>(row);
+      JDIMENSION got = 0;
+      if (!read_rows(d, &sample, 1, got))
+        return {};
+      plan.colour(row, decoded.width());
+      place.row_done();
     }
   } else {
-    scaler = new BandScaler(decoded, out);
-    const size_t bpl = static_cast<size_t>(decoded.width()) * 4;
-    band = new unsigned char[bpl * kBandRows];
+    BandScaler scaler(decoded, place);
+    const size_t per_row = static_cast<size_t>(decoded.width());
+    std::vector<QRgb> band(per_row * kBandRows);
     JSAMPROW rows[kBandRows];
     for (int i = 0; i < kBandRows; ++i)
-      rows[i] = band + bpl * static_cast<size_t>(i);
-    while (cinfo.output_scanline < cinfo.output_height) {
-      const JDIMENSION n = jpeg_read_scanlines(&cinfo, rows, kBandRows);
-      for (JDIMENSION i = 0; i < n; ++i)
-        scaler->push(reinterpret_cast<const QRgb*>(rows[i]));
+      rows[i] = reinterpret_cast<JSAMPROW>(band.data() + per_row * static_cast<size_t>(i));
+    while (c.output_scanline < c.output_height) {
+      JDIMENSION n = 0;
+      if (!read_rows(d, rows, kBandRows, n))
+        return {};
+      for (JDIMENSION i = 0; i < n; ++i) {
+        auto* row = reinterpret_cast<QRgb*>(rows[i]);
+        plan.colour(row, decoded.width());
+        scaler.push(row);
+      }
     }
-    delete scaler;
-    scaler = nullptr;
-    delete[] band;
-    band = nullptr;
   }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
+  place.finish();
+  if (!finish(d))
+    return {};
   return out;
 }
 

@@ -3,9 +3,14 @@
 // panoramas, which is most of a viewer's start-up. Also decodes straight to
 // another size: the decoder scales by eighths itself, the rest is scaled in
 // bands into the new picture, so no full-size picture is ever held for it.
+//
+// Every picture comes out as it is meant to be seen: CMYK and YCCK turned
+// into RGB, the EXIF orientation applied (sizes are the turned sizes), and
+// a colour profile other than sRGB converted to sRGB.
 #pragma once
 
 #include <QImage>
+#include <QSize>
 
 #include <cstddef>
 #include <cstdint>
@@ -15,19 +20,29 @@ namespace picture {
 
 enum class JpegResult { Decoded, TooLarge, NotHandled };
 
-// Decodes `data` when it is a JPEG that libjpeg-turbo can put out as 32-bit
-// pixels. TooLarge: its pixels would take more than `max_bytes`, nothing was
-// allocated. NotHandled: not a JPEG, or one to leave to Qt (odd colour
-// spaces, broken headers). A JPEG cut short decodes with grey in place of
-// what is missing.
+// What a JPEG's header says.
+struct JpegHeader {
+  QSize size;           // as it is meant to be seen
+  int orientation = 1;  // EXIF, 1..8
+};
+
+// The header of the JPEG in `data` or in an open file (read from its start);
+// false when it is none or one the decoder does not handle.
+bool read_jpeg_header(const unsigned char* data, size_t size, JpegHeader& out);
+bool read_jpeg_header_file(std::FILE* file, JpegHeader& out);
+
+// Decodes `data`. TooLarge: its pixels would take more than `max_bytes`,
+// nothing was allocated. NotHandled: not a JPEG, or one this decoder cannot
+// decode (an unknown colour space, a broken header). A JPEG cut short
+// decodes with grey in place of what is missing.
 JpegResult decode_jpeg(const unsigned char* data, size_t size, std::int64_t max_bytes,
                        QImage& out);
 // The same from an open file, read in small pieces (the file's bytes are
 // never all in memory at once).
 JpegResult decode_jpeg_file(std::FILE* file, std::int64_t max_bytes, QImage& out);
 
-// The JPEG in `data` (one that decode_jpeg decoded) at `size`, smooth. An
-// empty picture when it cannot be made.
+// The JPEG in `data` (one that decode_jpeg decoded) at `size` (a size as the
+// picture is seen), smooth. An empty picture when it cannot be made.
 QImage decode_jpeg_at(const unsigned char* data, size_t size, QSize target);
 
 }  // namespace picture

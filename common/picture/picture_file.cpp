@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "band_scale.h"
+#include "colour.h"
 #include "jpeg_decode.h"
 
 namespace picture {
@@ -45,39 +46,89 @@ bool open_reader(QFile& file, QImageReader& reader, const QByteArray& path) {
     return false;
   reader.setDevice(&file);
   reader.setDecideFormatFromContent(true);
+  reader.setAutoTransform(true);
   return true;
 }
 
+// True for a PNG whose chunks before the pixels hold an ICC profile.
+bool png_has_profile(QIODevice& device) {
+  static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+  if (device.read(8) != QByteArray(kSignature, 8))
+    return false;
+  for (int chunks = 0; chunks < 1000; ++chunks) {
+    const QByteArray head = device.read(8);
+    if (head.size() != 8)
+      return false;
+    const auto* h = reinterpret_cast<const unsigned char*>(head.constData());
+    const qint64 length = qint64{h[0]} << 24 | h[1] << 16 | h[2] << 8 | h[3];
+    const QByteArray type = head.mid(4);
+    if (type == "iCCP")
+      return true;
+    if (type == "IDAT" || type == "IEND" || !device.seek(device.pos() + length + 4))
+      return false;
+  }
+  return false;
+}
+
 // Other formats through Qt, allowed as much memory as the picture's own size
-// needs (Qt's default limit refuses anything above 128 MB).
+// needs (Qt's default limit refuses anything above 128 MB). A PNG's colour
+// profile is converted to sRGB, and what is transparent shows over black.
 QImage read_other(const QByteArray& path) {
   QFile file;
   QImageReader reader;
   if (!open_reader(file, reader, path))
     return {};
-  const QSize size = reader.size();
+  const QSize size = reader_size(reader);
   if (!size.isValid() || std::int64_t{size.width()} * size.height() > kMaxPicturePixels)
     return {};
   const std::int64_t mb = std::int64_t{size.width()} * size.height() * 4 / (1 << 20) + 1;
   QImageReader::setAllocationLimit(static_cast<int>(std::max<std::int64_t>(mb, 128)));
+  const bool png = reader.format() == "png";
   QImage img = reader.read();
   if (img.isNull())
     return {};
   // 32 bits a pixel, as the screen and the scaling take it; in place where
-  // the depth is the same.
-  if (img.format() != QImage::Format_RGB32)
-    img.convertTo(QImage::Format_RGB32);
+  // the depth is the same. Colours are converted before they are mixed
+  // with black, as a picture is drawn over a background.
+  const QImage::Format plain = img.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+  if (img.format() != plain)
+    img.convertTo(plain);
+  QFile again;
+  if (png && img.colorSpace().isValid() && open_native(again, path) && png_has_profile(again)) {
+    if (const auto to_srgb = SrgbConverter::from(img.colorSpace()))
+      to_srgb->convert(img);
+  }
+  over_black(img);
   return img;
 }
 
 }  // namespace
 
+QSize reader_size(QImageReader& reader) {
+  QSize s = reader.size();
+  // A top-down BMP's header gives its height as negative, and Qt passes
+  // that on (the picture itself it reads upright).
+  if (s.height() < 0 && s.height() > INT32_MIN && reader.format() == "bmp")
+    s.setHeight(-s.height());
+  if (s.isValid() && reader.autoTransform() &&
+      (reader.transformation() & QImageIOHandler::TransformationRotate90))
+    s.transpose();
+  return s;
+}
+
 QSize picture_file_size(const QByteArray& path) {
+  if (std::FILE* f = std::fopen(path.constData(), "rbe")) {
+    JpegHeader header;
+    const bool jpeg = read_jpeg_header_file(f, header);
+    std::fclose(f);
+    if (jpeg)
+      return header.size;
+  }
   QFile file;
   QImageReader reader;
   if (!open_reader(file, reader, path))
     return {};
-  return reader.size();
+  return reader_size(reader);
 }
 
 PictureRead read_picture(const QByteArray& path, std::int64_t keep_pixels,

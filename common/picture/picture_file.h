@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImageReader>
 #include <QPixmap>
 #include <QSize>
 
@@ -53,8 +54,12 @@ struct PictureRead {
 PictureRead read_picture(const QByteArray& path, std::int64_t keep_pixels,
                          const std::function<QSize(QSize)>& shown = {});
 
-// The size a picture file's header gives; invalid when there is none.
+// The size a picture file's header gives, as the picture is seen (a JPEG's
+// orientation applied); invalid when there is none.
 QSize picture_file_size(const QByteArray& path);
+
+// The size that Qt's reader tells from a header, as the picture is read.
+QSize reader_size(QImageReader& reader);
 
 // Only the picture at its own size.
 inline QPixmap load_picture(const QByteArray& path) { return read_picture(path, 0).picture; }

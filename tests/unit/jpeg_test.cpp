@@ -1,7 +1,14 @@
 #include "jpeg_decode.h"
 
+#include "colour.h"
+#include "picture_fixtures.h"
+
 #include <QBuffer>
+#include <QColorSpace>
+#include <QDir>
 #include <QImage>
+#include <QTemporaryDir>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +83,17 @@ TEST(DecodeJpeg, BadAndHostileInput) {
   EXPECT_EQ(decode(huge, out, 256 << 20), JpegResult::TooLarge);
   EXPECT_EQ(decode(good, out, 200 * 100 * 4 - 1), JpegResult::TooLarge);
   EXPECT_EQ(decode(good, out, 200 * 100 * 4), JpegResult::Decoded);
+
+  // 12 bits a sample: a JPEG the decoder cannot decode, told from its header.
+  std::string twelve = good;
+  twelve[sof + 4] = 12;
+  picture::JpegHeader header;
+  EXPECT_EQ(decode(twelve, out), JpegResult::NotHandled);
+  EXPECT_FALSE(picture::read_jpeg_header(reinterpret_cast<const unsigned char*>(twelve.data()),
+                                         twelve.size(), header));
+  EXPECT_TRUE(picture::decode_jpeg_at(reinterpret_cast<const unsigned char*>(twelve.data()),
+                                      twelve.size(), QSize(20, 10))
+                  .isNull());
 }
 
 TEST(DecodeJpeg, StraightToAnotherSize) {
@@ -105,4 +123,159 @@ TEST(DecodeJpeg, StraightToAnotherSize) {
   EXPECT_TRUE(picture::decode_jpeg_at(reinterpret_cast<const unsigned char*>(not_jpeg.data()),
                                       not_jpeg.size(), QSize(10, 10))
                   .isNull());
+}
+
+namespace {
+
+const unsigned char* data_of(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+
+// The six colour blocks found in `img` at the positions of picturetest::blocks().
+void expect_blocks(const QImage& img, int tolerance) {
+  ASSERT_EQ(img.size(), picturetest::blocks().size());
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 3; ++col) {
+      const QRgb want = picturetest::kBlockColours[row][col];
+      const QRgb got = picturetest::block_centre(img, col, row);
+      EXPECT_NEAR(qRed(got), qRed(want), tolerance) << col << "," << row;
+      EXPECT_NEAR(qGreen(got), qGreen(want), tolerance) << col << "," << row;
+      EXPECT_NEAR(qBlue(got), qBlue(want), tolerance) << col << "," << row;
+    }
+}
+
+}  // namespace
+
+TEST(DecodeJpeg, PrintColoursComeOutAsRgb) {
+  using picturetest::Print;
+  const QImage src = picturetest::blocks();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString png = dir.filePath(QStringLiteral("blocks.png"));
+  ASSERT_TRUE(src.save(png));
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"CMYK, inverted, Adobe marker", picturetest::print_jpeg(src, Print::AdobeCmyk)},
+      {"CMYK, plain", picturetest::print_jpeg(src, Print::PlainCmyk)},
+      {"YCCK", picturetest::print_jpeg(src, Print::Ycck)},
+      {"ImageMagick's CMYK", picturetest::convert({png, QStringLiteral("-colorspace"), QStringLiteral("CMYK"),
+                                                   QStringLiteral("jpg:-")})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.bytes.empty());
+    QImage out;
+    ASSERT_EQ(decode(c.bytes, out), JpegResult::Decoded);
+    expect_blocks(out, 8);
+    const QImage half = picture::decode_jpeg_at(data_of(c.bytes), c.bytes.size(), src.size() / 2);
+    ASSERT_EQ(half.size(), src.size() / 2);
+    EXPECT_NEAR(qRed(half.pixel(4, 4)), 230, 12);
+    EXPECT_NEAR(qGreen(half.pixel(4, 4)), 20, 12);
+  }
+}
+
+TEST(DecodeJpeg, EveryExifOrientationIsApplied) {
+  const QImage src = picturetest::blocks();  // no two blocks alike: every turn shows
+  const std::string plain = picturetest::jpeg_of(src);
+  QImage stored;
+  ASSERT_EQ(decode(plain, stored), JpegResult::Decoded);
+  // What each orientation means, as turns and mirrors of the stored picture.
+  const auto turned = [&](int degrees) { return stored.transformed(QTransform().rotate(degrees)); };
+  const QImage want[9] = {
+      {},
+      stored,
+      stored.mirrored(true, false),
+      turned(180),
+      stored.mirrored(false, true),
+      turned(90).mirrored(true, false),
+      turned(90),
+      turned(90).mirrored(false, true),
+      turned(270),
+  };
+  for (int o = 1; o <= 8; ++o)
+    for (const bool big_endian : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "orientation " << o << (big_endian ? " MM" : " II"));
+      const std::string bytes = picturetest::with_exif(plain, o, big_endian);
+      picture::JpegHeader header;
+      ASSERT_TRUE(picture::read_jpeg_header(data_of(bytes), bytes.size(), header));
+      EXPECT_EQ(header.orientation, o);
+      EXPECT_EQ(header.size, want[o].size());
+      QImage out;
+      ASSERT_EQ(decode(bytes, out), JpegResult::Decoded);
+      EXPECT_EQ(picturetest::worst_difference(out, want[o].convertToFormat(QImage::Format_RGB32)), 0);
+      // Straight to another size: the size asked for is the turned one.
+      for (const QSize size : {want[o].size() / 2, want[o].size() * 3 / 4}) {
+        const QImage small = picture::decode_jpeg_at(data_of(bytes), bytes.size(), size);
+        ASSERT_EQ(small.size(), size);
+        // Each block's middle, where the scaled picture shows the block's colour.
+        for (int y = picturetest::kBlock / 2; y < want[o].height(); y += picturetest::kBlock)
+          for (int x = picturetest::kBlock / 2; x < want[o].width(); x += picturetest::kBlock) {
+            const QRgb a = want[o].pixel(x, y);
+            const QRgb b = small.pixel(x * size.width() / want[o].width(), y * size.height() / want[o].height());
+            EXPECT_NEAR(qRed(a), qRed(b), 12) << x << "," << y;
+            EXPECT_NEAR(qGreen(a), qGreen(b), 12) << x << "," << y;
+            EXPECT_NEAR(qBlue(a), qBlue(b), 12) << x << "," << y;
+          }
+      }
+    }
+  // A broken EXIF segment (offsets past its end) leaves the picture upright.
+  std::string broken = picturetest::with_exif(plain, 6, false);
+  broken[4 + 2 + 6 + 4] = '\x7f';  // IFD offset far outside
+  picture::JpegHeader header;
+  ASSERT_TRUE(picture::read_jpeg_header(data_of(broken), broken.size(), header));
+  EXPECT_EQ(header.orientation, 1);
+  EXPECT_EQ(header.size, src.size());
+}
+
+TEST(DecodeJpeg, ColourProfilesAreConvertedToSrgb) {
+  QImage src(96, 64, QImage::Format_RGB32);
+  for (int y = 0; y < src.height(); ++y)
+    for (int x = 0; x < src.width(); ++x)
+      src.setPixel(x, y, qRgb(x * 255 / 95, y * 255 / 63, (x + y) * 255 / 158));
+  QImage raw;
+  ASSERT_EQ(decode(picturetest::jpeg_of(src), raw), JpegResult::Decoded);
+  for (const auto space : {QColorSpace::AdobeRgb, QColorSpace::ProPhotoRgb}) {
+    SCOPED_TRACE(static_cast<int>(space));
+    QImage tagged = src;
+    tagged.setColorSpace(space);
+    const std::string bytes = picturetest::jpeg_of(tagged);  // Qt writes the profile
+    ASSERT_NE(bytes.find("ICC_PROFILE"), std::string::npos);
+    QImage ours;
+    ASSERT_EQ(decode(bytes, ours), JpegResult::Decoded);
+    // What Qt's own conversion makes of the same pixels.
+    QImage want = QImage::fromData(QByteArray::fromStdString(bytes));
+    ASSERT_TRUE(want.colorSpace().isValid());
+    want.convertToColorSpace(QColorSpace::SRgb);
+    want.convertTo(QImage::Format_RGB32);
+    EXPECT_LE(picturetest::worst_difference(ours, want), 2);
+    EXPECT_GE(picturetest::worst_difference(ours, raw), 20);  // it did change
+    const QImage half = picture::decode_jpeg_at(data_of(bytes), bytes.size(), src.size() / 2);
+    EXPECT_LE(picturetest::worst_difference(
+                  half, want.scaled(src.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)),
+              16);  // converted after scaling, not before
+  }
+  // Turned and converted: the conversion runs beside the decoding there.
+  QImage adobe = src;
+  adobe.setColorSpace(QColorSpace::AdobeRgb);
+  const std::string plain_adobe = picturetest::jpeg_of(adobe);
+  QImage upright, turned;
+  ASSERT_EQ(decode(plain_adobe, upright), JpegResult::Decoded);
+  for (const int o : {3, 6, 7}) {
+    ASSERT_EQ(decode(picturetest::with_exif(plain_adobe, o, false), turned), JpegResult::Decoded);
+    const QImage want = o == 3 ? upright.mirrored(true, true)
+                        : o == 6 ? upright.transformed(QTransform().rotate(90))
+                                 : upright.transformed(QTransform().rotate(90)).mirrored(false, true);
+    EXPECT_EQ(picturetest::worst_difference(turned, want), 0) << o;
+  }
+  // An sRGB profile changes nothing.
+  QImage srgb = src;
+  srgb.setColorSpace(QColorSpace::SRgb);
+  QImage out;
+  ASSERT_EQ(decode(picturetest::jpeg_of(srgb), out), JpegResult::Decoded);
+  EXPECT_EQ(picturetest::worst_difference(out, raw), 0);
+  EXPECT_EQ(picture::SrgbConverter::from(QColorSpace::SRgb), nullptr);
+  EXPECT_EQ(picture::SrgbConverter::from_icc(QColorSpace(QColorSpace::SRgb).iccProfile()), nullptr);
+  EXPECT_EQ(picture::SrgbConverter::from_icc("not a profile"), nullptr);
+  EXPECT_NE(picture::SrgbConverter::from(QColorSpace::SRgbLinear), nullptr);
 }
