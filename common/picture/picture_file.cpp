@@ -50,7 +50,8 @@ bool open_reader(QFile& file, QImageReader& reader, const QByteArray& path) {
   return true;
 }
 
-// True for a PNG whose chunks before the pixels hold an ICC profile.
+}  // namespace
+
 bool png_has_profile(QIODevice& device) {
   static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
   if (device.read(8) != QByteArray(kSignature, 8))
@@ -70,6 +71,8 @@ bool png_has_profile(QIODevice& device) {
   return false;
 }
 
+namespace {
+
 // Other formats through Qt, allowed as much memory as the picture's own size
 // needs (Qt's default limit refuses anything above 128 MB). A PNG's colour
 // profile is converted to sRGB, and what is transparent shows over black.
@@ -87,22 +90,28 @@ QImage read_other(const QByteArray& path) {
   QImage img = reader.read();
   if (img.isNull())
     return {};
+  QFile again;
+  as_shown(img, png && img.colorSpace().isValid() && open_native(again, path) && png_has_profile(again));
+  return img;
+}
+
+}  // namespace
+
+void as_shown(QImage& img, bool convert_profile) {
+  if (img.isNull())
+    return;
   // 32 bits a pixel, as the screen and the scaling take it; in place where
   // the depth is the same. Colours are converted before they are mixed
   // with black, as a picture is drawn over a background.
   const QImage::Format plain = img.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
   if (img.format() != plain)
     img.convertTo(plain);
-  QFile again;
-  if (png && img.colorSpace().isValid() && open_native(again, path) && png_has_profile(again)) {
+  if (convert_profile) {
     if (const auto to_srgb = SrgbConverter::from(img.colorSpace()))
       to_srgb->convert(img);
   }
   over_black(img);
-  return img;
 }
-
-}  // namespace
 
 QSize reader_size(QImageReader& reader) {
   QSize s = reader.size();

@@ -61,6 +61,14 @@ QSize picture_file_size(const QByteArray& path);
 // The size that Qt's reader tells from a header, as the picture is read.
 QSize reader_size(QImageReader& reader);
 
+// True for a PNG (read from the device's position) whose chunks before the
+// pixels hold an ICC profile.
+bool png_has_profile(QIODevice& device);
+
+// A picture Qt has read made as the viewers show it: 32-bit RGB, its colour
+// profile converted to sRGB when `convert_profile`, transparency over black.
+void as_shown(QImage& image, bool convert_profile);
+
 // Only the picture at its own size.
 inline QPixmap load_picture(const QByteArray& path) { return read_picture(path, 0).picture; }
 

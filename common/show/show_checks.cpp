@@ -5,6 +5,7 @@
 
 #include "payload.h"
 #include "show_io.h"
+#include "sound_check.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -47,9 +48,10 @@ std::string check_picture(const Part& picture, const std::optional<PictureInfo>&
                           PictureInfo& info) {
   info = known ? *known : probe_picture(picture.bytes, PictureCheck::Decode);
   if (!info.readable)
-    return picture.what + " is not a picture Qt can read";
+    return picture.what + " is " + (info.problem.empty() ? "not a picture Qt can read" : info.problem);
   return {};
 }
+
 
 std::string check_mode(char mode) {
   if (mode != 'A' && mode != 'K')
@@ -61,24 +63,39 @@ std::string check_mode(char mode) {
 
 PictureInfo probe_picture(std::string_view bytes, PictureCheck check, QImage* out) {
   PictureInfo info;
-  if (check == PictureCheck::Decode && bytes.substr(0, 2) == "\xFF\xD8") {
-    // The viewers' own JPEG decoder, which is also several times faster
-    // and needs no image plugin of Qt.
+  if (bytes.substr(0, 2) == "\xFF\xD8") {
+    // The viewers' own JPEG decoder, which reads every JPEG they show (the
+    // size as the picture is seen) and needs no image plugin of Qt; one it
+    // cannot decode is refused.
+    info.format = "jpeg";
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    picture::JpegHeader header;
+    if (!picture::read_jpeg_header(data, bytes.size(), header)) {
+      info.problem = "a JPEG that the viewers cannot decode";
+      return info;
+    }
+    info.size = header.size;
+    if (check == PictureCheck::Header) {
+      info.readable = !info.size.isEmpty();
+      return info;
+    }
     QImage image;
-    switch (picture::decode_jpeg(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                                 picture::kMaxPicturePixels * 4, image)) {
+    switch (picture::decode_jpeg(data, bytes.size(), picture::kMaxPicturePixels * 4, image)) {
       case picture::JpegResult::Decoded:
         info.format = "jpeg";
         info.size = image.size();
         info.readable = !info.size.isEmpty();
         if (out)
           *out = std::move(image);
-        return info;
+        break;
       case picture::JpegResult::TooLarge:
-        return info;
+        info.problem = "larger than the viewers read";
+        break;
       case picture::JpegResult::NotHandled:
-        break;  // Qt's turn
+        info.problem = "a JPEG that the viewers cannot decode";
+        break;
     }
+    return info;
   }
   QByteArray data =
       QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -86,10 +103,11 @@ PictureInfo probe_picture(std::string_view bytes, PictureCheck check, QImage* ou
   if (!buffer.open(QIODevice::ReadOnly))
     return info;
   QImageReader reader(&buffer);
+  reader.setAutoTransform(true);
   if (!reader.canRead())
     return info;
   info.format = reader.format();
-  info.size = reader.size();
+  info.size = picture::reader_size(reader);
   if (check == PictureCheck::Decode || !info.size.isValid()) {
     // What the viewers read: pictures up to their limit, not Qt's default.
     if (info.size.isValid()) {
@@ -103,8 +121,12 @@ PictureInfo probe_picture(std::string_view bytes, PictureCheck check, QImage* ou
     if (image.isNull())
       return info;
     info.size = image.size();
-    if (out)
+    if (out) {
+      QBuffer again(&data);
+      picture::as_shown(image, info.format == "png" && again.open(QIODevice::ReadOnly) &&
+                                   picture::png_has_profile(again));
       *out = std::move(image);
+    }
   }
   info.readable = !info.size.isEmpty();
   return info;
@@ -119,14 +141,10 @@ std::string find_any_marker(std::string_view bytes) {
 }
 
 std::string check_sound(const Part& sound) {
-  const std::string_view b = sound.bytes;
-  const auto byte = [&](size_t k) { return k < b.size() ? static_cast<unsigned char>(b[k]) : 0u; };
-  const bool midi = b.substr(0, 4) == "MThd";
-  const bool id3 = b.substr(0, 3) == "ID3";
-  const bool mpeg_frame = byte(0) == 0xFF && (byte(1) & 0xE0) == 0xE0;
-  if (b.empty() || midi || id3 || mpeg_frame)
-    return {};
-  return sound.what + " is neither a MIDI file nor MP3";
+  if (sound.bytes.empty())
+    return {};  // told as an empty part
+  const std::string problem = media::sound_problem(sound.bytes);
+  return problem.empty() ? problem : sound.what + " is " + problem;
 }
 
 std::string check_start_mode(std::string_view value, char& mode) {

@@ -20,7 +20,8 @@ inline constexpr char kDefaultStartMode = 'K';
 struct PictureInfo {
   bool readable = false;
   QByteArray format;  // "png", "jpeg", ...
-  QSize size;         // pixels
+  QSize size;         // pixels, as the picture is seen
+  std::string problem;  // why it is not readable, when that is known
 };
 
 enum class PictureCheck {
@@ -55,8 +56,9 @@ struct Part {
   std::string_view bytes;
 };
 
-// Why `sound` cannot be a show's sound: a viewer plays MIDI files and MP3
-// (MPEG audio, with or without an ID3 tag) only. Empty when it may be.
+// Why `sound` cannot be a show's sound, with what it seems to be: a viewer
+// plays MIDI files that its MIDI reader reads and MP3 whose MPEG audio its
+// decoder plays for a while. Empty when it will play.
 std::string check_sound(const Part& sound);
 
 // Everything a show is made of.

@@ -6,7 +6,7 @@ set(MEDIA_TEST_MAIN
 
 add_executable(unit_media ${MEDIA_TEST_MAIN}
   ${CMAKE_CURRENT_LIST_DIR}/mci_test.cpp ${CMAKE_CURRENT_LIST_DIR}/midi_length_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/background_sound_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/background_sound_test.cpp ${CMAKE_CURRENT_LIST_DIR}/sound_check_test.cpp)
 target_link_libraries(unit_media PRIVATE
   tormelin_media tormelin_midi tormelin_sample_art GTest::gtest)
 gtest_discover_tests(unit_media PROPERTIES LABELS unit ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "payload.h"
+#include "sound_fixtures.h"
+
+#include <QTemporaryDir>
 
 #include <QBuffer>
 #include <QImage>
@@ -44,11 +47,51 @@ inline std::string midi_bytes() {
   return std::string("MThd\0\0\0\6\0\0\0\1\0\x60MTrk", 18) + all_byte_values();
 }
 
-inline std::string mp3_bytes() { return "ID3\x04" + all_byte_values() + "\xFF\xFB\x90"; }
-
 inline std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Half a second of noise as a 16-bit stereo PCM WAV file: sample data in
+// which an MP3 decoder finds chance frame headers.
+inline std::string pcm_wav() {
+  std::string data;
+  std::uint32_t x = 12345;
+  for (int i = 0; i < 44100 * 2; ++i) {
+    x = x * 1103515245u + 12345u;
+    data += static_cast<char>(x >> 16), data += static_cast<char>(x >> 24);
+  }
+  auto le = [](std::uint32_t v, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i)
+      s += static_cast<char>(v >> (8 * i) & 0xFF);
+    return s;
+  };
+  const auto size = static_cast<std::uint32_t>(data.size());
+  return "RIFF" + le(36 + size, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(2, 2) + le(44100, 4) +
+         le(44100 * 4, 4) + le(4, 2) + le(16, 2) + "data" + le(size, 4) + data;
+}
+
+// `midi` in a RIFF RMID wrapper, as some Windows programs save MIDI.
+inline std::string riff_midi(const std::string& midi) {
+  auto le32 = [](size_t v) {
+    std::string s;
+    for (int i = 0; i < 4; ++i)
+      s += static_cast<char>(v >> (8 * i) & 0xFF);
+    return s;
+  };
+  return "RIFF" + le32(midi.size() + 12) + "RMIDdata" + le32(midi.size()) + midi;
+}
+
+// A second of a tone as MP3 (encoded by lame once a process); empty when
+// lame failed.
+inline std::string mp3_bytes() {
+  static const std::string bytes = [] {
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/tone.mp3");
+    return soundtest::write_mp3(path, 1000).isEmpty() ? read_file(path.toStdString()) : std::string();
+  }();
+  return bytes;
 }
 
 inline void write_file(const std::filesystem::path& path, std::string_view bytes) {

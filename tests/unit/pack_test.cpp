@@ -3,6 +3,7 @@
 #include "pack_fixtures.h"
 #include "pack_list.h"
 #include "payload.h"
+#include "picture_fixtures.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -20,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
+std::string twelve_bits(std::string jpeg);
 using packtest::read_file;
 using packtest::write_file;
 
@@ -61,6 +63,15 @@ class PackTest : public ::testing::Test {
         {"spots_nan.txt", "1#1#1#a|2#2#2#|3#3#3#|4#x#4#|5#5#5#|6#6#6#|7#7#7#|8#8#8#|9#9#9#|10#0#0#"},
         {"spots_marker.txt", "1#1#1#a" + pano + "|2#2#2#|3#3#3#|4#4#4#|5#5#5#|6#6#6#|7#7#7#|"
                              "8#8#8#|9#9#9#|10#0#0#"},
+        {"turned.jpg", picturetest::with_exif(picturetest::jpeg_of(picturetest::blocks()), 6, false)},
+        {"cmyk.jpg", picturetest::print_jpeg(picturetest::blocks(), picturetest::Print::Ycck)},
+        {"top_down.bmp", picturetest::top_down_bmp(picturetest::blocks())},
+        {"twelve_bits.jpg", twelve_bits(jpeg_)},
+        {"tone.wav", packtest::pcm_wav()},
+        {"tune.ogg", std::string("OggS\0\2\0\0\0\0\0\0\0\0", 14) + packtest::all_byte_values()},
+        {"tune.rmi", packtest::riff_midi(packtest::midi_bytes())},
+        {"cut.mp3", packtest::mp3_bytes().substr(0, 1500)},
+        {"bad.mid", "MThd\0\0\0\6" + packtest::all_byte_values()},
         {"tune.mid", packtest::midi_bytes()},
         {"tune.mp3", packtest::mp3_bytes()},
         {"tune_pano.mid", packtest::midi_bytes() + pano},
@@ -105,6 +116,14 @@ class PackTest : public ::testing::Test {
   std::string png_;
   std::string jpeg_;
 };
+
+// A JPEG claiming 12 bits a sample, which the viewers' decoder does not read.
+std::string twelve_bits(std::string jpeg) {
+  const size_t sof = jpeg.find("\xFF\xC0");
+  if (sof != std::string::npos)
+    jpeg[sof + 4] = 12;
+  return jpeg;
+}
 
 bool has_zero_and_high_bytes(std::string_view s) {
   return s.find('\0') != std::string_view::npos &&
@@ -171,6 +190,30 @@ TEST_F(PackTest, RoundTripThroughTheViewersReader) {
     }
     // The package ends in exactly one start-mode byte.
     EXPECT_EQ(out.back(), c.mode);
+  }
+}
+
+// Sizes as the viewers see the pictures: turned by their orientation, top-down
+// BMPs and print-colour JPEGs as they are.
+TEST_F(PackTest, PicturesAreMeasuredAsTheViewersShowThem) {
+  struct Case {
+    const char* picture;
+    const char* summary;
+    const char* listed;
+  };
+  const Case cases[] = {
+      {"turned.jpg", "jpeg picture 32x48 ", "JPEG 32x48\n"},
+      {"cmyk.jpg", "jpeg picture 48x32 ", "JPEG 48x32\n"},
+      {"top_down.bmp", "bmp picture 48x32 ", "BMP 48x32\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    fs::remove("out");
+    const RunResult r = run({"--stub", "stub", "--picture", c.picture, "-o", "out"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.summary), std::string::npos) << r.out;
+    const RunResult l = run({"--list", "out"});
+    EXPECT_NE(l.out.find(c.listed), std::string::npos) << l.out;
   }
 }
 
@@ -263,6 +306,7 @@ TEST_F(PackTest, RefusalsWriteNothing) {
       {"text as picture", pic("not_pic.png"), "not a picture Qt can read"},
       {"empty picture", pic("empty"), "not a picture Qt can read"},
       {"truncated picture", pic("pic_cut.png"), "not a picture Qt can read"},
+      {"JPEG of 12 bits", pic("twelve_bits.jpg"), "is a JPEG that the viewers cannot decode"},
       {"empty stub", stub("empty"), "stub 'empty' is empty"},
       {"empty sound", with({"--sound", "empty"}), "sound 'empty' is empty"},
       {"nine records", with({"--hotspots", "spots9.txt"}), "is not accepted"},
@@ -278,6 +322,13 @@ TEST_F(PackTest, RefusalsWriteNothing) {
       {"picture marker in picture", pic("pic_pano.png"), "contains"},
       {"hotspot marker in picture", pic("pic_hot.png"), "contains"},
       {"sound marker in picture", pic("pic_sound.png"), "contains"},
+      {"WAV as sound", with({"--sound", "tone.wav"}), "sound 'tone.wav' is a WAV file: the viewers play"},
+      {"Ogg as sound", with({"--sound", "tune.ogg"}), "sound 'tune.ogg' is an Ogg file"},
+      {"MIDI in RIFF as sound", with({"--sound", "tune.rmi"}), "is a RIFF-wrapped MIDI file (RMID)"},
+      {"picture as sound", with({"--sound", "pic.png"}), "sound 'pic.png' is a PNG picture"},
+      {"text as sound", with({"--sound", "spots.txt"}), "is text without MPEG audio frames that play"},
+      {"MP3 of 40 ms", with({"--sound", "cut.mp3"}), "is an MP3 file whose MPEG audio plays only"},
+      {"MIDI without a track", with({"--sound", "bad.mid"}), "is a MIDI file that the viewers' MIDI reader cannot read"},
       {"marker in hotspot file", with({"--hotspots", "spots_marker.txt"}), "hotspot text contains"},
       {"marker in entry text", with({"--hotspot", entry_with_marker}), "hotspot text contains"},
       {"picture marker in sound", with({"--sound", "tune_pano.mid"}), "sound 'tune_pano.mid' contains"},

@@ -1,5 +1,5 @@
 # The Werkstatt's model, its reading and writing of shows and the view's
 # arithmetic, without a window.
 add_executable(unit_werkstatt ${CMAKE_CURRENT_LIST_DIR}/werkstatt_model_test.cpp)
-target_link_libraries(unit_werkstatt PRIVATE tormelin_werkstatt tormelin_packlib GTest::gtest)
+target_link_libraries(unit_werkstatt PRIVATE tormelin_werkstatt tormelin_packlib tormelin_midi GTest::gtest)
 gtest_discover_tests(unit_werkstatt PROPERTIES LABELS unit ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -1,0 +1,169 @@
+// A show's sound checked with the decoders that play it: the MIDI reader,
+// and mpg123, which SDL_mixer plays MP3 with.
+#include "sound_check.h"
+
+#include <mpg123.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+#include "midi_length.h"
+
+namespace media {
+namespace {
+
+bool starts(std::string_view b, std::string_view magic, size_t at = 0) {
+  return b.size() >= at + magic.size() && b.substr(at, magic.size()) == magic;
+}
+
+std::uint16_t le16(std::string_view b, size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
+                                    static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+// The format tag of a WAV file's "fmt " chunk; 0 when there is none.
+std::uint16_t wav_format(std::string_view b) {
+  size_t at = 12;
+  while (at + 8 <= b.size()) {
+    const std::uint32_t len = le16(b, at + 4) | std::uint32_t{le16(b, at + 6)} << 16;
+    if (starts(b, "fmt ", at))
+      return at + 10 <= b.size() ? le16(b, at + 8) : 0;
+    if (len > b.size() - at - 8)
+      return 0;
+    at += 8 + len + (len & 1);
+  }
+  return 0;
+}
+
+// A WAV file whose samples are MPEG audio, which mpg123 plays.
+bool mpeg_in_wav(std::string_view b) {
+  const std::uint16_t tag = wav_format(b);
+  return tag == 0x0050 || tag == 0x0055;
+}
+
+bool printable_text(std::string_view b) {
+  const std::string_view head = b.substr(0, 512);
+  return !head.empty() && std::all_of(head.begin(), head.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x20 || u == '\n' || u == '\r' || u == '\t';
+  });
+}
+
+struct Handle {
+  void operator()(mpg123_handle* h) const {
+    mpg123_close(h);
+    mpg123_delete(h);
+  }
+};
+
+}  // namespace
+
+std::string what_it_seems(std::string_view b) {
+  if (starts(b, "RIFF") && starts(b, "WAVE", 8))
+    return "a WAV file";
+  if (starts(b, "RIFF") && starts(b, "RMID", 8))
+    return "a RIFF-wrapped MIDI file (RMID)";
+  if (starts(b, "RIFF") && starts(b, "AVI ", 8))
+    return "an AVI video";
+  if (starts(b, "RIFF"))
+    return "a RIFF file";
+  if (starts(b, "OggS"))
+    return starts(b, "OpusHead", 28) ? "an Ogg Opus file" : "an Ogg file";
+  if (starts(b, "fLaC"))
+    return "a FLAC file";
+  if (starts(b, "FORM") && (starts(b, "AIFF", 8) || starts(b, "AIFC", 8)))
+    return "an AIFF file";
+  if (starts(b, "FORM"))
+    return "an IFF file";
+  if (starts(b, ".snd"))
+    return "an AU sound";
+  if (starts(b, "Creative Voice File"))
+    return "a VOC sound";
+  if (starts(b, "\x30\x26\xB2\x75\x8E\x66\xCF\x11"))
+    return "a WMA or ASF file";
+  if (starts(b, "ftyp", 4))
+    return "an MP4 or M4A file";
+  if (starts(b, "MThd"))
+    return "a MIDI file";
+  if (starts(b, "ID3") ||
+      (b.size() >= 2 && static_cast<unsigned char>(b[0]) == 0xFF && (static_cast<unsigned char>(b[1]) & 0xE0) == 0xE0))
+    return "an MP3 file";
+  if (starts(b, "\x89PNG\r\n\x1a\n"))
+    return "a PNG picture";
+  if (starts(b, "\xFF\xD8\xFF"))
+    return "a JPEG picture";
+  if (starts(b, "GIF87a") || starts(b, "GIF89a"))
+    return "a GIF picture";
+  if (starts(b, "BM") && b.size() > 26 && le16(b, 14) >= 12 && le16(b, 14) <= 124)
+    return "a BMP picture";
+  if (starts(b, "%PDF"))
+    return "a PDF document";
+  if (starts(b, "PK\x03\x04"))
+    return "a ZIP archive";
+  if (starts(b, "\x1F\x8B"))
+    return "a gzip archive";
+  if (starts(b, "\x7F" "ELF"))
+    return "a program";
+  if (printable_text(b))
+    return "text";
+  return {};
+}
+
+double mpeg_playable_ms(std::string_view bytes, double enough) {
+#if MPG123_API_VERSION < 46
+  mpg123_init();
+#endif
+  int err = MPG123_OK;
+  const std::unique_ptr<mpg123_handle, Handle> h(mpg123_new(nullptr, &err));
+  if (!h)
+    return 0;
+  mpg123_param(h.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+  if (mpg123_open_feed(h.get()) != MPG123_OK ||
+      mpg123_feed(h.get(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) != MPG123_OK)
+    return 0;
+  double ms = 0;
+  while (ms < enough) {
+    off_t frame = 0;
+    unsigned char* audio = nullptr;
+    size_t got = 0;
+    const int r = mpg123_decode_frame(h.get(), &frame, &audio, &got);
+    if (r == MPG123_NEW_FORMAT)
+      continue;
+    if (r != MPG123_OK)
+      break;  // the end of what was fed, or an error
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    if (mpg123_getformat(h.get(), &rate, &channels, &encoding) != MPG123_OK || rate <= 0 || channels <= 0)
+      break;
+    const int sample_bytes = mpg123_encsize(encoding);
+    if (sample_bytes <= 0)
+      break;
+    ms += 1000.0 * static_cast<double>(got) / (static_cast<double>(sample_bytes) * channels * static_cast<double>(rate));
+  }
+  return ms;
+}
+
+std::string sound_problem(std::string_view bytes) {
+  const std::string seems = what_it_seems(bytes);
+  if (starts(bytes, "MThd")) {
+    if (midi_length_ms(bytes))
+      return {};
+    return "a MIDI file that the viewers' MIDI reader cannot read";
+  }
+  const std::string tail = ": the viewers play MIDI files (starting with MThd) and MP3 sounds";
+  // Formats that are surely no MPEG audio are named at once: their data
+  // could hold chance frame headers.
+  if (!seems.empty() && seems != "an MP3 file" && seems != "text" &&
+      !(seems == "a WAV file" && mpeg_in_wav(bytes)))
+    return seems + tail;
+  const double ms = mpeg_playable_ms(bytes, kMinPlayableMs);
+  if (ms >= kMinPlayableMs)
+    return {};
+  const std::string what = seems.empty() ? "unknown data" : seems;
+  if (ms > 0)
+    return what + " whose MPEG audio plays only " + std::to_string(static_cast<int>(ms)) + " ms" + tail;
+  return what + " without MPEG audio frames that play" + tail;
+}
+
+}  // namespace media

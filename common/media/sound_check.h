@@ -1,0 +1,28 @@
+// Whether a show's sound will play: the viewers write a sound that starts
+// with "MThd" as a MIDI file and any other as an MP3 file, so a sound is
+// checked with the decoder that will play it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace media {
+
+// An MP3 sound must have MPEG audio frames that play for at least this long.
+inline constexpr double kMinPlayableMs = 200;
+
+// Why the viewers could not play `bytes` as a show's sound, as the end of a
+// sentence ("is a WAV file, ..."); empty when they can. MIDI must be read
+// by the media layer's MIDI reader; anything else must hold MPEG audio that
+// the MP3 decoder plays for kMinPlayableMs.
+std::string sound_problem(std::string_view bytes);
+
+// What `bytes` seem to be by their first bytes ("a WAV file", "a PNG
+// picture", ...); empty when they are nothing known.
+std::string what_it_seems(std::string_view bytes);
+
+// Milliseconds of MPEG audio that the MP3 decoder plays from `bytes`,
+// counted up to `enough` (decoding stops there).
+double mpeg_playable_ms(std::string_view bytes, double enough);
+
+}  // namespace media
