@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target bench_tick_rate bench_big_picture Tormelin \
-  Tormelin-vertikal tormelin-pack big_picture_file bench_werkstatt >/dev/null
+  Tormelin-vertikal tormelin-pack big_picture_file bench_werkstatt bench_colour_profile >/dev/null
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 export SDL_AUDIODRIVER=dummy
 work=$(mktemp -d)
@@ -33,6 +33,10 @@ QT_QPA_PLATFORM=offscreen "$build/bench/bench_big_picture" --make-jpeg "$work/bi
 "$pack" --stub "$build/viewer_vertikal/Tormelin-vertikal" --picture "$work/tall.jpg" \
   -o "$work/Hoch" >/dev/null
 
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_colour_profile" --make "$work"
+"$pack" --stub "$build/viewer/Tormelin" --picture "$work/plain.jpg" -o "$work/Foto" >/dev/null
+"$pack" --stub "$build/viewer/Tormelin" --picture "$work/adobe.jpg" -o "$work/FotoAdobe" >/dev/null
+
 for pic in big wide tall; do
   ms=$(djpeg_ms "$work/$pic.jpg")
   echo "reference: djpeg -ppm of $pic.jpg: $ms ms (goal for the first frame: at most $((2 * ms + 150)) ms)"
@@ -48,6 +52,10 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   "$1/bench/bench_big_picture" "$2/Weit"
   echo "== 120-megapixel panorama (2000x60000) in the tall viewer"
   "$1/bench/bench_big_picture" --tall "$2/Hoch"
+  echo "== 30-megapixel photo (6708x4472) without a colour profile"
+  "$1/bench/bench_big_picture" "$2/Foto"
+  echo "== the same photo with an Adobe RGB profile (goal: starts at most 25 % later)"
+  "$1/bench/bench_big_picture" "$2/FotoAdobe"
   echo "== scroll ticks, 8000x1000 panorama"
   "$1/bench/bench_tick_rate"
   echo "== Werkstatt: 30-megapixel JPEG opened"
@@ -55,3 +63,5 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   echo "== Werkstatt: 120-megapixel JPEG opened, a show of it saved"
   "$1/bench/bench_werkstatt" "$2/wide.jpg" "$1/viewer/Tormelin"
 ' bench "$build" "$work" 2>&1 | grep -v QStandardPaths
+echo "== what a colour profile costs the decoding of a 30-megapixel JPEG"
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_colour_profile" 2>&1 | grep -v QStandardPaths
