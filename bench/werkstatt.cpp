@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "picture_view.h"
 #include "show_io.h"
@@ -24,16 +25,16 @@
 
 namespace {
 
-// Notes the first paint after loading.
+// Notes the first paint once the picture is there.
 class FirstFrame : public QObject {
  public:
-  bool armed = false;
+  std::function<bool()> ready;
   qint64 at_ms = -1;
   QElapsedTimer* clock = nullptr;
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (armed && e->type() == QEvent::Paint && at_ms < 0)
+    if (e->type() == QEvent::Paint && at_ms < 0 && ready())
       at_ms = clock->elapsed();
     return QObject::eventFilter(o, e);
   }
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
   FirstFrame frame;
   QElapsedTimer clock;
   frame.clock = &clock;
+  frame.ready = [&w] { return w.model().has_picture(); };
   w.view()->viewport()->installEventFilter(&frame);
   QSignalSpy loaded(&w, &werkstatt::WerkstattWindow::loaded);
   clock.start();
@@ -97,7 +99,6 @@ int main(int argc, char** argv) {
   if (!loaded.front().front().toBool())
     return 1;
   const qint64 loaded_ms = clock.elapsed();
-  frame.armed = true;
   while (frame.at_ms < 0 && clock.elapsed() < loaded_ms + 5000)
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   const QSize size = w.model().picture().info.size;
