@@ -62,6 +62,7 @@
 #include "program_field.h"
 #include "runtime_blob.h"
 #include "system_libs.h"
+#include "version_mark.h"
 
 // Which program of the runtime this file starts (program_field.h): the tag,
 // then the name, written into each copy of the launcher after the build and
@@ -75,6 +76,8 @@ extern char** environ;
 
 namespace {
 
+// The same in every copy: the Werkstatt makes viewers from its own file.
+TORMELIN_VERSION_MARK("Tormelin");
 constexpr const char* kStampName = "stamp";
 constexpr const char* kChoicesName = "sys/choices";  // see system_libs::parse_substitutes
 constexpr size_t kMaxStampBytes = 1 << 20;
@@ -182,6 +185,22 @@ Section find_section(int fd, std::uint64_t file_size) {
     return {s.sh_offset, s.sh_size};
   }
   damaged("Laufzeit fehlt");
+}
+
+// True when nothing follows the program's own ELF parts (headers, sections
+// and their table) in the file: no package is appended.
+bool nothing_appended(int fd, std::uint64_t file_size) {
+  Elf64_Ehdr eh{};
+  if (!read_at(fd, &eh, sizeof eh, 0) || eh.e_shentsize != sizeof(Elf64_Shdr) ||
+      eh.e_shnum == 0 || eh.e_shnum > 4096)
+    return false;
+  std::uint64_t end = eh.e_shoff + std::uint64_t{eh.e_shnum} * sizeof(Elf64_Shdr);
+  end = std::max<std::uint64_t>(end, eh.e_phoff + std::uint64_t{eh.e_phnum} * eh.e_phentsize);
+  std::vector<Elf64_Shdr> sh(eh.e_shnum);
+  if (!read_at(fd, sh.data(), sh.size() * sizeof(Elf64_Shdr), eh.e_shoff)) return false;
+  for (const Elf64_Shdr& s : sh)
+    if (s.sh_type != SHT_NOBITS) end = std::max<std::uint64_t>(end, s.sh_offset + s.sh_size);
+  return end == file_size;
 }
 
 struct Blob {
@@ -864,6 +883,13 @@ int main(int argc, char** argv) {
     fail("Die eigene Datei kann nicht gelesen werden.");
   const Blob blob = read_blob(carrier, static_cast<std::uint64_t>(st.st_size));
   if (viewer_path().empty()) damaged("kein Programm eingetragen");
+  // --version alone, on a file without a package, is answered here without
+  // unpacking anything; on a show it goes to the viewer like any argument.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0 &&
+      nothing_appended(carrier, static_cast<std::uint64_t>(st.st_size))) {
+    std::printf("%s %s\n", portable::display_name(viewer_path().substr(4)), TORMELIN_VERSION);
+    return 0;
+  }
 
   // A stop signal while a runtime is made ends the start with status 1
   // once the half-made folder is gone. One ignored on entry stays ignored.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace portable {
 
@@ -17,5 +18,13 @@ inline constexpr char kProgramTagTail[] = "PROGRAM:";
 inline constexpr const char* kWideViewer = "tormelin-viewer";
 inline constexpr const char* kTallViewer = "tormelin-viewer-vertikal";
 inline constexpr const char* kWerkstatt = "tormelin-werkstatt";
+
+// The name people know a program of the runtime by ("Tormelin" for the
+// wide viewer and for anything unknown).
+inline const char* display_name(std::string_view program) {
+  if (program == kTallViewer) return "Tormelin-vertikal";
+  if (program == kWerkstatt) return "Tormelin-Werkstatt";
+  return "Tormelin";
+}
 
 }  // namespace portable

@@ -295,6 +295,14 @@ bool write_exclusive(const QByteArray& path, std::string_view data) {
   return ok;
 }
 
+bool carries_package(const OwnFile& own) {
+  MappedFile file(own.open_path);
+  if (!file.ok() || file.bytes().empty())
+    return false;
+  const std::string_view all = file.bytes();
+  return find_markers(all.substr(0, all.size() - 1)).pano != Extents::npos;
+}
+
 PackageResult read_package(const OwnFile& own, const QByteArray& temp_dir,
                            const QByteArray& base_name) {
   PackageResult r;

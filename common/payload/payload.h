@@ -100,6 +100,10 @@ struct PackageParts {
 };
 PackageParts split_package(std::string_view file);
 
+// True when `file` holds a package (its picture marker), as a start would
+// find it; false also when the file cannot be read.
+bool carries_package(const OwnFile& file);
+
 enum class ReadStatus {
   Ok,         // picture (and sound) extracted, hotspot text parsed
   NoPicture,  // no picture marker: the caller shows the one error message

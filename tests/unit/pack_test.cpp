@@ -4,6 +4,8 @@
 #include "pack_list.h"
 #include "payload.h"
 #include "picture_fixtures.h"
+#include "stub_version.h"
+#include "tormelin_version.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -14,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -376,7 +379,8 @@ TEST_F(PackTest, RefusalsWriteNothing) {
 
 TEST_F(PackTest, UsageErrorsShowTheUsage) {
   const std::vector<Refusal> cases = {
-      {"nothing", {}, "missing --stub"},
+      {"nothing", {}, "missing --picture"},
+      {"version with more", {"--version", "--list", "stub"}, "--version takes no other options"},
       {"unknown option", {"--bogus"}, "unknown option --bogus"},
       {"stray argument", {"stub"}, "unexpected argument stub"},
       {"no output", {"--stub", "stub", "--picture", "pic.png"}, "missing -o"},
@@ -393,7 +397,7 @@ TEST_F(PackTest, UsageErrorsShowTheUsage) {
     const RunResult r = run(c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("usage: tormelin-pack --stub STUB"), std::string::npos);
+    EXPECT_NE(r.err.find("usage: tormelin-pack [--stub wide|tall|STUB]"), std::string::npos);
     EXPECT_EQ(packtest::snapshot("."), before);
   }
 }
@@ -418,6 +422,7 @@ TEST_F(PackTest, ListShowsEveryPart) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, "stub: " + std::to_string(packtest::fake_stub().size()) + " bytes\n" +
+                       "viewer: unknown (no version mark)\n"
                        "picture: " + std::to_string(png_.size()) + " bytes, PNG 24x16\n" +
                        "hotspots: 10 records, 3 with info text\n"
                        "  1: left 10, top 20, text \"Gipfel\"\n"
@@ -513,6 +518,7 @@ TEST_F(PackTest, ExecutableExitStatusAndStreams) {
       {"refused", {"--stub", "stub", "--picture", "pic.png", "-o", "made"}, 2, "", "exists"},
       {"usage", {"--nope"}, 2, "", "usage: tormelin-pack"},
       {"help", {"--help"}, 0, "--list FILE", ""},
+      {"version", {"--version"}, 0, "tormelin-pack " TORMELIN_VERSION "\n", ""},
   };
   for (const CliCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -532,6 +538,122 @@ TEST_F(PackTest, ExecutableExitStatusAndStreams) {
   EXPECT_TRUE(fs::status("made").permissions() == fs::perms(0755));
 }
 
+
+// --- the packer's own viewers and their versions -------------------------------
+
+RunResult run_exe(const fs::path& exe, const Args& args) {
+  QStringList list;
+  for (const std::string& a : args)
+    list << QString::fromStdString(a);
+  QProcess p;
+  p.start(QString::fromStdString(exe.string()), list);
+  RunResult r;
+  if (!p.waitForFinished(60000))
+    return r;
+  r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = p.readAllStandardOutput().toStdString();
+  r.err = p.readAllStandardError().toStdString();
+  return r;
+}
+
+struct StubCase {
+  const char* name;
+  const char* packer;  // which copy of the packer runs
+  Args args;           // besides -o out
+  std::string stub;    // the bytes the show must start with; "" when refused
+  const char* said;    // part of stdout, or of stderr when refused
+};
+
+// The packer copied into an installed layout and into build trees, each with
+// stand-in viewers: without --stub the picture's shape chooses, a kind names
+// one, a path is taken as it is; where none is found, nothing is written.
+TEST_F(PackTest, FindsItsOwnViewers) {
+  const std::string wide = "\x7f" "ELF wide stand-in\n", tall = "\x7f" "ELF tall stand-in\n";
+  const std::map<std::string, std::string> files = {
+      {"inst/lib/tormelin/Tormelin", wide},
+      {"inst/lib/tormelin/Tormelin-vertikal", tall},
+      {"build/CMakeCache.txt", ""},
+      {"build/viewer/Tormelin", wide},
+      {"build/viewer_vertikal/Tormelin-vertikal", tall},
+      // Not a build tree: no CMakeCache.txt.
+      {"loose/viewer/Tormelin", wide},
+      {"tall.png", packtest::picture_bytes("png", 16, 24)},
+      {"square.png", packtest::picture_bytes("png", 20, 20)},
+  };
+  for (const auto& [name, bytes] : files) {
+    fs::create_directories(fs::path(name).parent_path().empty() ? "." : fs::path(name).parent_path());
+    write_file(name, bytes);
+  }
+  for (const char* packer : {"inst/bin", "build/tools/pack", "loose/tools/pack", "lone/bin"}) {
+    fs::create_directories(packer);
+    fs::copy_file(TORMELIN_PACK_EXE, fs::path(packer) / "tormelin-pack");
+  }
+  const std::vector<StubCase> cases = {
+      {"installed, wide picture", "inst/bin", {"--picture", "pic.png"}, wide, "using the wide viewer"},
+      {"installed, tall picture", "inst/bin", {"--picture", "tall.png"}, tall, "using the tall viewer"},
+      {"installed, square picture", "inst/bin", {"--picture", "square.png"}, wide, "wide viewer"},
+      {"installed, tall by name", "inst/bin", {"--stub", "tall", "--picture", "pic.png"}, tall,
+       "inst/lib/tormelin/Tormelin-vertikal'"},
+      {"build tree, tall picture", "build/tools/pack", {"--picture", "tall.png"}, tall,
+       "build/viewer_vertikal/Tormelin-vertikal'"},
+      {"build tree, wide by name", "build/tools/pack", {"--stub=wide", "--picture", "tall.png"}, wide,
+       "build/viewer/Tormelin'"},
+      {"a path", "inst/bin", {"--stub", "stub", "--picture", "tall.png"}, packtest::fake_stub(),
+       "wrote 'out'"},
+      {"no viewers beside it", "lone/bin", {"--picture", "tall.png"}, "",
+       "no tall viewer found (looked for '"},
+      {"not a build tree", "loose/tools/pack", {"--picture", "pic.png"}, "", "no wide viewer found"},
+      {"unreadable picture", "inst/bin", {"--picture", "not_pic.png"}, "", "not a picture Qt can read"},
+  };
+  for (const StubCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove("out");
+    Args args = c.args;
+    args.insert(args.end(), {"-o", "out"});
+    const RunResult r = run_exe(fs::absolute(fs::path(c.packer) / "tormelin-pack"), args);
+    if (c.stub.empty()) {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+      EXPECT_FALSE(fs::exists("out"));
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    EXPECT_EQ(read_file("out").substr(0, c.stub.size()), c.stub);
+    EXPECT_EQ(read_back("out").status, payload::ReadStatus::Ok);
+  }
+}
+
+// A show made from the real viewers tells their name and version.
+TEST_F(PackTest, ListTellsTheViewersVersion) {
+  const std::vector<std::pair<const char*, std::string>> viewers = {
+      {TORMELIN_VIEWER_EXE, "Tormelin " TORMELIN_VERSION},
+      {TORMELIN_VIEWER_VERTIKAL_EXE, "Tormelin-vertikal " TORMELIN_VERSION}};
+  for (const auto& [viewer, name] : viewers) {
+    SCOPED_TRACE(viewer);
+    fs::remove("show");
+    ASSERT_EQ(run({"--stub", viewer, "--picture", "pic.png", "-o", "show"}).status, 0);
+    const RunResult r = run({"--list", "show"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nviewer: " + name + "\n"), std::string::npos) << r.out;
+  }
+}
+
+// The version is read from whatever a stub holds: cut-off and bent ELF
+// files give nothing, never a read outside the bytes.
+TEST(StubVersion, OddStubsGiveNothing) {
+  const std::string elf = read_file(TORMELIN_VIEWER_EXE);
+  ASSERT_EQ(pack::stub_version(elf), "Tormelin " TORMELIN_VERSION);
+  EXPECT_EQ(pack::stub_version(packtest::fake_stub()), "");
+  for (size_t n : {size_t{0}, size_t{4}, size_t{63}, size_t{64}, elf.size() / 2, elf.size() - 1}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(pack::stub_version(std::string_view(elf).substr(0, n)), "");
+  }
+  std::string far = elf;  // the section table said to lie beyond the file
+  const std::uint64_t beyond = elf.size();
+  std::memcpy(far.data() + 0x28, &beyond, sizeof beyond);  // e_shoff
+  EXPECT_EQ(pack::stub_version(far), "");
+}
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -41,12 +41,16 @@ std::string settle_mode(Command& c, const std::set<std::string>& seen) {
     c.mode = Mode::Help;
     return {};
   }
+  if (seen.count("--version")) {
+    c.mode = Mode::Version;
+    return seen.size() > 1 ? "--version takes no other options" : std::string();
+  }
   if (seen.count("--list")) {
     c.mode = Mode::List;
     return seen.size() > 1 ? "--list takes no other options" : std::string();
   }
   c.mode = Mode::Pack;
-  for (const char* required : {"--stub", "--picture", "-o"})
+  for (const char* required : {"--picture", "-o"})
     if (!seen.count(required))
       return std::string("missing ") + required;
   return {};
@@ -59,9 +63,9 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
   std::set<std::string> seen;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h" || arg == "--force") {
+    if (arg == "--help" || arg == "-h" || arg == "--force" || arg == "--version") {
       r.command.pack.force |= arg == "--force";
-      seen.insert(arg == "--force" ? "--force" : "--help");
+      seen.insert(arg == "-h" ? "--help" : arg);
       continue;
     }
     const size_t eq = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
@@ -91,13 +95,15 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
 }
 
 const char* usage_text() {
-  return "usage: tormelin-pack --stub STUB --picture PICTURE\n"
+  return "usage: tormelin-pack [--stub wide|tall|STUB] --picture PICTURE\n"
          "                     [--hotspots FILE | --hotspot X,Y,TEXT ...]\n"
          "                     [--sound FILE] [--start A|K] -o OUTPUT [--force]\n"
          "       tormelin-pack --list FILE\n"
          "\n"
          "Appends a package (picture, hotspots, optional MIDI/MP3 sound, start mode)\n"
          "to a copy of a viewer executable, or lists what a packaged file holds.\n"
+         "  --stub wide|tall    the installed wide or tall viewer; without --stub the\n"
+         "                      picture's shape chooses (taller than wide: tall)\n"
          "  --stub STUB         viewer executable to copy; must not hold a package\n"
          "  --picture PICTURE   picture file in a format Qt reads\n"
          "  --hotspots FILE     hotspot text, taken verbatim (at least ten records)\n"
@@ -108,7 +114,8 @@ const char* usage_text() {
          "  -o OUTPUT           file to write, made executable\n"
          "  --force             replace an existing OUTPUT\n"
          "  --list FILE         print what a packaged file holds\n"
-         "  -h, --help          print this text\n";
+         "  -h, --help          print this text\n"
+         "  --version           print the version\n";
 }
 
 }  // namespace pack

@@ -10,7 +10,7 @@
 namespace pack {
 
 struct PackOptions {
-  QString stub;
+  QString stub;  // empty, "wide", "tall" or a path (see pack_stubs.h)
   QString picture;
   std::optional<QString> hotspots_file;      // --hotspots
   std::vector<std::string> hotspot_entries;  // --hotspot X,Y,TEXT, bytes as given
@@ -20,7 +20,7 @@ struct PackOptions {
   bool force = false;
 };
 
-enum class Mode { Pack, List, Help };
+enum class Mode { Pack, List, Help, Version };
 
 struct Command {
   Mode mode = Mode::Pack;

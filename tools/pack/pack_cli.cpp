@@ -3,6 +3,8 @@
 #include "pack_args.h"
 #include "pack_build.h"
 #include "pack_list.h"
+#include "pack_stubs.h"
+#include "tormelin_version.h"
 
 namespace pack {
 namespace {
@@ -44,14 +46,24 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     case Mode::Help:
       out << usage_text();
       return kExitOk;
+    case Mode::Version:
+      out << "tormelin-pack " << TORMELIN_VERSION << '\n';
+      return kExitOk;
     case Mode::List:
       return list(c.list_file, out, err);
     case Mode::Pack:
       break;
   }
-  const PackResult result = make_package(c.pack);
+  PackOptions options = c.pack;
+  const StubChoice stub = choose_stub(options.stub, options.picture, own_executable());
+  if (!stub.error.empty())
+    return refuse(err, stub.error);
+  options.stub = stub.path;
+  const PackResult result = make_package(options);
   if (!result.error.empty())
     return refuse(err, result.error);
+  if (!stub.kind.empty())
+    out << "using the " << stub.kind << " viewer '" << one_line(stub.path.toStdString()) << "'\n";
   out << one_line(result.summary) << '\n';
   return kExitOk;
 }

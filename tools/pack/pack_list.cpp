@@ -4,6 +4,7 @@
 #include "show_checks.h"
 #include "show_io.h"
 #include "payload.h"
+#include "stub_version.h"
 
 #include <algorithm>
 #include <charconv>
@@ -107,6 +108,8 @@ Listing describe_package(std::string_view file) {
     return r;
   }
   r.text = "stub: " + std::to_string(e.pano) + " bytes\n";
+  const std::string viewer = stub_version(content.substr(0, e.pano));
+  r.text += "viewer: " + (viewer.empty() ? std::string("unknown (no version mark)") : viewer) + "\n";
   const std::uint64_t picture_start = e.pano + payload::marker_pano().size();
   if (e.hotspots == npos) {
     r.error = "package is damaged: the picture has no end marker";
