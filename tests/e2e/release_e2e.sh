@@ -84,13 +84,20 @@ files_of_root() {
     -prune -o -print | sort)
 }
 files_of_root >"$work/before.txt"
+in_root dpkg-query -W -f='${Package}\n' | sort >"$work/packages-before.txt"
 
-echo "== installed with apt"
-if ! in_root apt-get install -y -q "$inside/$deb" >"$work/apt.log" 2>&1; then
+echo "== installed with apt ($SECONDS s)"
+# dpkg without a sync per file (the root is thrown away afterwards), and
+# without man-db's index, which `man -w` does not need.
+in_root sh -c 'echo "man-db man-db/auto-update boolean false" | debconf-set-selections'
+
+fast=(-o Dpkg::Options::=--force-unsafe-io)
+if ! in_root apt-get install -y -q "${fast[@]}" "$inside/$deb" >"$work/apt.log" 2>&1; then
   # Package lists of the cached root too old for the archive: fetch new ones.
   in_root apt-get update -q >>"$work/apt.log" 2>&1
-  in_root apt-get install -y -q "$inside/$deb" >>"$work/apt.log" 2>&1
+  in_root apt-get install -y -q "${fast[@]}" "$inside/$deb" >>"$work/apt.log" 2>&1
 fi
+echo "apt installed $(grep -c '^Setting up' "$work/apt.log") packages ($SECONDS s)"
 status=$(in_root dpkg-query -W -f='${Status}' tormelin 2>/dev/null)
 check "apt-get install ./$deb ($status)" test "$status" = "install ok installed"
 [ "$status" = "install ok installed" ] || tail -20 "$work/apt.log"
@@ -135,12 +142,25 @@ fi
 check "man -w tormelin-pack ($(in_root man -w tormelin-pack 2>&1))" in_root man -w tormelin-pack
 check "tormelin-pack --version" test "$(in_root tormelin-pack --version)" = "tormelin-pack $version"
 
-echo "== removed again"
-in_root apt-get purge -y -q --autoremove tormelin >>"$work/apt.log" 2>&1
+echo "== removed again ($SECONDS s)"
+# Removing the package takes exactly its files away: the root is as it was
+# after the install, less what `dpkg -L` listed.
+files_of_root | comm -23 - <(sed 's/^/./' "$work/listed.txt" | sort) >"$work/expected.txt"
+in_root apt-get purge -y -q "${fast[@]}" tormelin >>"$work/apt.log" 2>&1
 check "dpkg knows no tormelin any more" test -z "$(in_root dpkg -L tormelin 2>/dev/null)"
 left=$(sed 's/^/./' "$work/listed.txt" | while read -r f; do
   [ "$f" != ./. ] && [ -e "$root/$f" ] && [ ! -d "$root/$f" ] && echo "$f"; done)
 check "none of its files left ($left)" test -z "$left"
-stray=$(files_of_root | comm -13 "$work/before.txt" -)
-check "nothing else new in the root ($stray)" test -z "$stray"
+# Folders it shared with other packages stay, and the icon theme's cache is
+# the theme's own (made again by its trigger); anything else new or gone is
+# a fault.
+stray=$(files_of_root | comm -3 "$work/expected.txt" - | sed 's/^\t//' |
+  grep -vxF ./usr/share/icons/hicolor/icon-theme.cache | while read -r f; do
+  grep -qxF "${f#.}" "$work/listed.txt" && [ -d "$root/$f" ] || echo "$f"; done)
+check "nothing else changed ($(echo $stray))" test -z "$stray"
+# What it brought along goes with apt's autoremove, except what apt never
+# removes by itself (systemd and what it needs, pulled in as recommended).
+in_root apt-get autoremove --purge -y -q "${fast[@]}" >>"$work/apt.log" 2>&1
+kept=$(in_root dpkg-query -W -f='${Package}\n' | sort | comm -13 "$work/packages-before.txt" -)
+echo "packages apt keeps after autoremove: $(echo $kept) ($SECONDS s)"
 finish
