@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "installed_viewers.h"
 #include "payload.h"
 #include "program_field.h"
 #include "show_io.h"
@@ -90,8 +91,16 @@ const Stubs& own_stubs() {
 }
 
 const Stubs& build_stubs() {
-  static const FileStubs stubs(QStringLiteral(TORMELIN_BUILD_STUB_WIDE),
-                               QStringLiteral(TORMELIN_BUILD_STUB_TALL));
+  // An installed Werkstatt takes the installed viewers.
+  static const FileStubs stubs = [] {
+    const QString self = show::own_program_file();
+    const QString wide = show::installed_viewer(self, show::kWideViewer);
+    const QString tall = show::installed_viewer(self, show::kTallViewer);
+    if (QFileInfo(wide).isFile() && QFileInfo(tall).isFile())
+      return FileStubs(wide, tall);
+    return FileStubs(QStringLiteral(TORMELIN_BUILD_STUB_WIDE),
+                     QStringLiteral(TORMELIN_BUILD_STUB_TALL));
+  }();
   return stubs;
 }
 

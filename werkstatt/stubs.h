@@ -57,7 +57,8 @@ std::string with_program(std::string launcher, const char* program);
 // development build) those of the build tree.
 const Stubs& own_stubs();
 
-// The stubs of the build tree: the portable stubs where they are built,
+// The installed viewers for an installed Werkstatt (<prefix>/lib/tormelin/);
+// otherwise the stubs of the build tree: the portable stubs where they are built,
 // else the development viewers.
 const Stubs& build_stubs();
 

@@ -4,7 +4,7 @@
 # arguments are its own; tormelin-pack without --stub takes the built
 # portable viewer that fits the picture and --list names it with its
 # version. Run under xvfb-run; arguments: version, the packer, the wide and
-# tall portable stubs, the wide and tall development viewers.
+# tall portable stubs, the wide and tall development viewers, the Werkstatt.
 set -uo pipefail
 version=$1
 pack=$2
@@ -12,12 +12,13 @@ wide=$3
 tall=$4
 dev_wide=$5
 dev_tall=$6
+werkstatt=$7
 
 source "$(dirname "$0")/lib.sh"
 
 echo "== --version"
 for case in "tormelin-pack:$pack" "Tormelin:$wide" "Tormelin-vertikal:$tall" \
-  "Tormelin:$dev_wide" "Tormelin-vertikal:$dev_tall"; do
+  "Tormelin:$dev_wide" "Tormelin-vertikal:$dev_tall" "Tormelin-Werkstatt:$werkstatt"; do
   name=${case%%:*}
   file=${case#*:}
   said=$(XDG_CACHE_HOME=$work/fresh-cache timeout 10 "$file" --version 2>&1)

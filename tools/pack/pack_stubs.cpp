@@ -4,11 +4,13 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include "installed_viewers.h"
+
 namespace pack {
 namespace {
 
-QString file_name(const std::string& kind) {
-  return kind == "tall" ? QStringLiteral("Tormelin-vertikal") : QStringLiteral("Tormelin");
+const char* file_name(const std::string& kind) {
+  return kind == "tall" ? show::kTallViewer : show::kWideViewer;
 }
 
 // "tall" when the picture is taller than wide, else "wide". Only the header
@@ -22,10 +24,9 @@ std::string kind_of_picture(const QString& picture) {
 }  // namespace
 
 QStringList stub_candidates(const std::string& kind, const QString& packer) {
-  const QDir bin = QFileInfo(packer).absoluteDir();
-  const QString name = file_name(kind);
-  QStringList places{QDir::cleanPath(bin.filePath("../lib/tormelin/" + name))};
-  const QString build = QDir::cleanPath(bin.filePath("../.."));
+  const char* name = file_name(kind);
+  QStringList places{show::installed_viewer(packer, name)};
+  const QString build = QDir::cleanPath(QFileInfo(packer).absoluteDir().filePath("../.."));
   if (QFileInfo(build + "/CMakeCache.txt").isFile())
     places << build + (kind == "tall" ? "/viewer_vertikal/" : "/viewer/") + name;
   return places;
@@ -49,6 +50,6 @@ StubChoice choose_stub(const QString& stub_option, const QString& picture, const
   return c;
 }
 
-QString own_executable() { return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(); }
+QString own_executable() { return show::own_program_file(); }
 
 }  // namespace pack
