@@ -130,11 +130,10 @@ if [ "$werkstatt" = yes ]; then
   echo "== the Werkstatt"
   in_root tormelin-werkstatt 2>"$w/werkstatt.err" &
   pid=$!
-  wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -1)
-  check "Werkstatt's window appears" test -n "$wid"
+  wid=$(timeout 20 xdotool search --sync --onlyvisible --name 'Tormelin-Werkstatt$' | head -1)
+  check "Werkstatt's window appears ($(xdotool getwindowname "$wid" 2>/dev/null))" test -n "$wid"
   [ -n "$wid" ] || head -c 500 "$w/werkstatt.err"
-  kill "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
+  close_viewer
   check "desktop entry validates" in_root desktop-file-validate \
     /usr/share/applications/tormelin-werkstatt.desktop
   check "man -w tormelin-werkstatt" in_root man -w tormelin-werkstatt
