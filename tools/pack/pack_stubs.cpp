@@ -13,11 +13,13 @@ const char* file_name(const std::string& kind) {
   return kind == "tall" ? show::kTallViewer : show::kWideViewer;
 }
 
-// "tall" when the picture is taller than wide, else "wide". Only the header
-// is read.
+// "tall" when the picture is taller than wide as the viewers show it (a
+// photo's orientation applied), else "wide". Only the header is read.
 std::string kind_of_picture(const QString& picture) {
   QImageReader reader(picture);
-  const QSize size = reader.size();
+  QSize size = reader.size();
+  if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+    size.transpose();
   return size.isValid() && size.height() > size.width() ? "tall" : "wide";
 }
 
