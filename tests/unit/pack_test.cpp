@@ -62,6 +62,9 @@ class PackTest : public ::testing::Test {
         // The header still tells format and size; the pixel data is cut.
         {"pic_cut.png", png_.substr(0, png_.size() * 2 / 3)},
         {"spots.txt", kSpots},
+        {"spots_lf.txt", std::string(kSpots) + "\n"},
+        {"spots_crlf.txt", std::string(kSpots) + "\r\n"},
+        {"spots_two_lf.txt", std::string(kSpots) + "\n\n"},
         {"spots9.txt", "1#1#1#a|2#2#2#|3#3#3#|4#4#4#|5#5#5#|6#6#6#|7#7#7#|8#8#8#|9#9#9#"},
         {"spots_nan.txt", "1#1#1#a|2#2#2#|3#3#3#|4#x#4#|5#5#5#|6#6#6#|7#7#7#|8#8#8#|9#9#9#|10#0#0#"},
         {"spots_marker.txt", "1#1#1#a" + pano + "|2#2#2#|3#3#3#|4#4#4#|5#5#5#|6#6#6#|7#7#7#|"
@@ -153,6 +156,14 @@ TEST_F(PackTest, RoundTripThroughTheViewersReader) {
       {"jpeg, MP3, hotspot file, K",
        {"--picture", "pic.jpg", "--sound", "tune.mp3", "--hotspots", "spots.txt", "--start", "K"},
        "pic.jpg", "tune.mp3", 'K', 3},
+      // One final line break, as editors write it, is not a phantom hotspot;
+      // a second one is the last record's text.
+      {"hotspot file ending in LF", {"--picture", "pic.png", "--hotspots", "spots_lf.txt"}, "pic.png",
+       nullptr, 'K', 3},
+      {"hotspot file ending in CR LF", {"--picture", "pic.png", "--hotspots", "spots_crlf.txt"},
+       "pic.png", nullptr, 'K', 3},
+      {"hotspot file ending in two LF", {"--picture", "pic.png", "--hotspots", "spots_two_lf.txt"},
+       "pic.png", nullptr, 'K', 4},
       {"png alone, default mode", {"--picture", "pic.png"}, "pic.png", nullptr, 'K', -1},
       {"empty hotspot file", {"--picture", "pic.png", "--hotspots", "empty"}, "pic.png", nullptr, 'K', -1},
   };

@@ -97,10 +97,17 @@ std::string check_output_path(const PackOptions& o, const Inputs& in) {
   return {};
 }
 
-// The hotspot text from whichever option gave it.
+// The hotspot text from whichever option gave it. An editor ends the file
+// with a line break (LF or CR LF); that one is not part of the last record.
 std::string hotspot_text(const PackOptions& o, const Inputs& in, std::string& error) {
-  if (in.hotspots)
-    return in.hotspots->file.bytes;
+  if (in.hotspots) {
+    std::string_view text = in.hotspots->file.bytes;
+    if (text.ends_with("\r\n"))
+      text.remove_suffix(2);
+    else if (text.ends_with('\n'))
+      text.remove_suffix(1);
+    return std::string(text);
+  }
   HotspotText built = hotspot_text_from_entries(o.hotspot_entries);
   error = built.error;
   return built.text;
