@@ -3,6 +3,8 @@
 # minimal root of the given release (bookworm unless named) with only the
 # libraries every Linux desktop has. Prints the root's path.
 # Usage: receiver_root.sh [SUITE [DIR]]   (SUITE: bullseye, bookworm, trixie)
+# TORMELIN_ROOT_INCLUDE names further packages (comma-separated), and
+# TORMELIN_ROOT_APT_LISTS=1 also fetches apt's package lists into the root.
 # The root is made under a temporary name and renamed when complete, so an
 # interrupted run leaves nothing that looks usable.
 set -euo pipefail
@@ -16,6 +18,7 @@ case $suite in
   trixie | forky | sid) libs=$libs,libasound2t64,libglib2.0-0t64 ;;
   *) libs=$libs,libasound2,libglib2.0-0 ;;
 esac
+[ -n "${TORMELIN_ROOT_INCLUDE:-}" ] && libs=$libs,$TORMELIN_ROOT_INCLUDE
 
 if [ -e "$root/.complete" ]; then
   echo "$root"
@@ -28,9 +31,10 @@ if [ ! -e "$root/.complete" ]; then
   new=$root.new
   rm -rf "$new"
   echo "receiver: debootstrap $suite into $new (a few minutes, once)" >&2
-  debootstrap --variant=minbase --include="$libs" "$suite" "$new" ${DEBIAN_MIRROR:-} \
+  { debootstrap --variant=minbase --include="$libs" "$suite" "$new" ${DEBIAN_MIRROR:-} &&
+    if [ "${TORMELIN_ROOT_APT_LISTS:-}" = 1 ]; then chroot "$new" apt-get update -qq; fi; } \
     >"$root.log" 2>&1 ||
-    { echo "receiver: debootstrap failed, see $root.log" >&2; exit 1; }
+    { echo "receiver: making the root failed, see $root.log" >&2; exit 1; }
   rm -rf "$new/var/cache/apt/archives/"*.deb
   touch "$new/.complete"
   rm -rf "$root"
