@@ -1,12 +1,14 @@
 // The media layer's operations on SDL2_mixer: the one file that sees SDL.
 //
 // The medium is an SDL "music" (streamed, one at a time, as our medium is).
-// MIDI goes through SDL_mixer's built-in Timidity synthesiser with the
-// freepats instruments when the machine has them. Otherwise it goes through
-// FluidSynth with a General MIDI SoundFont: the one the portable runtime
-// carries, else one of the system's. FluidSynth reports neither length nor
-// position and plays on past the end, so there the length comes from the
-// file and the position from a clock, which also says where the end is.
+// MIDI always goes through FluidSynth with a complete General MIDI SoundFont:
+// the one the portable runtime carries, else one of the system's. SDL_mixer's
+// built-in Timidity stays off, so the machine's instrument patches (freepats
+// lacks more than 50 of the 128 instruments) never play a tune: a show sounds
+// the same everywhere, and without a SoundFont MIDI stays silent. FluidSynth
+// reports neither length nor position and plays on past the end, so the
+// length comes from the file and the position from a clock, which also says
+// where the end is.
 // MP3 goes through mpg123. SDL_mixer's own errors are never passed on.
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "mci.h"
@@ -32,7 +35,6 @@ namespace {
 constexpr int kRateHz = 44100;
 constexpr int kChannels = 2;
 constexpr int kChunkFrames = 1024;  // about 23 ms of output per mixing pass
-constexpr const char* kTimidityCfg = "/etc/timidity/freepats.cfg";
 // SoundFonts, the first one present counts: the portable runtime's (in the
 // folder that TORMELIN_RUNTIME names), then the system's.
 constexpr const char* kRuntimeSoundFont = "/share/sounds/sf2/TimGM6mb.sf2";
@@ -56,6 +58,9 @@ struct Medium {
   // Where the player itself stops, ms: a MIDI file's closing rest lies
   // beyond, and runs on the clock.
   std::int32_t player_length = 0;
+  // A MIDI medium's file, which plays from inside the song as a cut copy.
+  std::string midi;
+  Mix_Music* cut = nullptr;
   bool playing = false;   // started and neither stopped nor seen at its end
   std::int32_t held = 0;  // the position while not playing
   std::int32_t from = 0;  // where the current play started, ms
@@ -68,6 +73,7 @@ void release_medium() {
     Mix_HaltMusic();
     Mix_FreeMusic(medium.music);
   }
+  if (medium.cut) Mix_FreeMusic(medium.cut);
   medium = Medium{};
 }
 
@@ -84,7 +90,7 @@ void shut_audio() {
 // SDL's own log (its disk driver, for one, announces itself) stays quiet.
 void no_log(void*, int, SDL_LogPriority, const char*) {}
 
-// The SoundFont for MIDI when there are no freepats; empty when none.
+// The SoundFont for MIDI; empty when there is none.
 QByteArray sound_font() {
   const QByteArray runtime = qgetenv("TORMELIN_RUNTIME");
   if (runtime.startsWith('/')) {
@@ -101,14 +107,13 @@ bool audio_ready() {
   if (audio != Audio::NotTried) return audio == Audio::Open;
   audio = Audio::Unavailable;
   SDL_LogSetOutputFunction(no_log, nullptr);
-  const bool patches = QFileInfo(QString::fromLatin1(kTimidityCfg)).isFile();
-  const QByteArray font = patches ? QByteArray() : sound_font();
+  const QByteArray font = sound_font();
+  setenv("SDL_MIXER_DISABLE_TIMIDITY", "1", 1);
   if (font.isEmpty()) setenv("SDL_MIXER_DISABLE_FLUIDSYNTH", "1", 1);
   // Signals are the program's: SDL would turn SIGINT and SIGTERM into a
   // quit event that nobody reads.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  if (patches) Mix_SetTimidityCfg(kTimidityCfg);
   if (!font.isEmpty()) Mix_SetSoundFonts(font.constData());
   Mix_Init(MIX_INIT_MID | MIX_INIT_MP3);
   if (Mix_OpenAudioDevice(kRateHz, AUDIO_S16SYS, kChannels, kChunkFrames, nullptr, 0) != 0) {
@@ -126,21 +131,8 @@ bool audio_ready() {
 // suffixes this program writes are plain ASCII.
 QString device_type(const QByteArray& path) { return mci_device_type(QString::fromLatin1(path)); }
 
-Mix_Music* load(const QByteArray& name) {
-  const QString type = device_type(name);
-  if (type.isEmpty()) return nullptr;
-  if (type == u"Sequencer" || type == u"waveaudio") {
-    SDL_RWops* src = SDL_RWFromFile(name.constData(), "rb");
-    if (!src) return nullptr;
-    return Mix_LoadMUSType_RW(src, type == u"Sequencer" ? MUS_MID : MUS_WAV, SDL_TRUE);
-  }
-  // Any other type: whatever SDL_mixer recognises by name and content.
-  return Mix_LoadMUS(name.constData());
-}
-
-// The length of a MIDI file up to its end of track; nothing for a file that
-// cannot be read or is no MIDI file.
-std::optional<double> midi_file_length(const QByteArray& path) {
+// The bytes of a small file; nothing when it cannot be read.
+std::optional<std::string> read_small_file(const QByteArray& path) {
   constexpr qint64 kMaxBytes = 64 << 20;
   QFile f;
   const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
@@ -151,16 +143,35 @@ std::optional<double> midi_file_length(const QByteArray& path) {
   }
   if (f.size() > kMaxBytes) return std::nullopt;
   const QByteArray bytes = f.readAll();
-  return midi_length_ms(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+  return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+// Loads the medium; a MIDI file must be one that our own reader can read
+// (FluidSynth takes nearly anything and plays silence).
+Mix_Music* load(const QByteArray& name) {
+  const QString type = device_type(name);
+  if (type.isEmpty()) return nullptr;
+  if (type == u"Sequencer") {
+    std::optional<std::string> bytes = read_small_file(name);
+    if (!bytes || !midi_length_ms(*bytes)) return nullptr;
+    medium.midi = std::move(*bytes);
+  }
+  if (type == u"Sequencer" || type == u"waveaudio") {
+    SDL_RWops* src = SDL_RWFromFile(name.constData(), "rb");
+    if (!src) return nullptr;
+    return Mix_LoadMUSType_RW(src, type == u"Sequencer" ? MUS_MID : MUS_WAV, SDL_TRUE);
+  }
+  // Any other type: whatever SDL_mixer recognises by name and content.
+  return Mix_LoadMUS(name.constData());
 }
 
 // Length and the player's own end of a freshly loaded medium.
-void measure(const QByteArray& path) {
+void measure() {
   const double s = Mix_MusicDuration(medium.music);
   medium.player_length = s >= 0 ? mci_round_ms(s * 1000.0) : kUnknownLength;
   medium.length = medium.player_length;
-  if (device_type(path) != u"Sequencer") return;
-  if (const std::optional<double> ms = midi_file_length(path)) {
+  if (medium.midi.empty()) return;
+  if (const std::optional<double> ms = midi_length_ms(medium.midi)) {
     if (medium.player_length == kUnknownLength)  // FluidSynth: the file's length
       medium.length = medium.player_length = mci_round_ms(*ms);
     else
@@ -207,6 +218,20 @@ std::int32_t playing_position() {
   return medium.held;
 }
 
+// FluidSynth cannot start inside a song: it plays a copy cut at the
+// position instead.
+bool play_midi_from(std::int32_t position_ms) {
+  Mix_HaltMusic();
+  if (medium.cut) Mix_FreeMusic(medium.cut);
+  medium.cut = nullptr;
+  const std::optional<std::string> cut = midi_from_ms(medium.midi, position_ms);
+  if (!cut) return false;
+  SDL_RWops* src = SDL_RWFromConstMem(cut->data(), static_cast<int>(cut->size()));
+  if (!src) return false;
+  medium.cut = Mix_LoadMUSType_RW(src, MUS_MID, SDL_TRUE);
+  return medium.cut && Mix_PlayMusic(medium.cut, 1) == 0;
+}
+
 // No exception leaves an operation: a failing step is skipped.
 template <class F>
 void guarded(F step) noexcept {
@@ -233,7 +258,9 @@ void mci_open(const QByteArray& path) {
     if (!medium.music && audio_ready()) {
       if (Mix_Music* music = load(path)) {
         medium.music = music;
-        measure(path);
+        measure();
+      } else {
+        medium = Medium{};
       }
     }
   });
@@ -245,7 +272,9 @@ void mci_open(const QByteArray& path) {
 void mci_play_from(std::int32_t position_ms) {
   guarded([&] {
     if (!medium.music || position_ms < 0 || position_ms > medium.length) return;
-    if (position_ms < medium.player_length) {
+    if (position_ms > 0 && position_ms < medium.player_length && !medium.midi.empty()) {
+      if (!play_midi_from(position_ms)) return;
+    } else if (position_ms < medium.player_length) {
       if (Mix_FadeInMusicPos(medium.music, 1, 0, position_ms / 1000.0) != 0) return;
     } else {
       Mix_HaltMusic();  // inside the closing rest: only the clock runs

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace media {
@@ -12,5 +13,12 @@ namespace media {
 // division or no track. A track that breaks off (truncated, or an event that
 // cannot be read) ends at its last readable event.
 std::optional<double> midi_length_ms(std::string_view smf);
+
+// The same song from `ms` on, as a Standard MIDI File: what lies before is
+// dropped, except what sets the scene (tempo, programs, controllers, system
+// exclusive), which takes effect at once; the rest keeps its timing, so the
+// new file's time 0 is `ms` into the old one. Nothing when the bytes are no
+// readable MIDI file. For players that cannot start inside a song.
+std::optional<std::string> midi_from_ms(std::string_view smf, double ms);
 
 }  // namespace media

@@ -120,6 +120,28 @@ TEST_F(MciPlayback, WithNothingOpenEveryOperationDoesNothingAndReadsZero) {
   }
 }
 
+// Every General MIDI instrument sounds from its first note, among them
+// ones that a partial patch set (freepats) lacks.
+TEST_F(MciPlayback, TunesOnEveryGeneralMidiInstrumentSound) {
+  const struct {
+    std::uint8_t program;
+    const char* name;
+  } cases[] = {{0, "piano"}, {3, "honky-tonk piano"}, {12, "marimba"}, {52, "choir"},
+               {81, "saw lead"}, {108, "kalimba"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = file("lied.mid");
+    ASSERT_GT(soundtest::write_midi(path, 800, 800, c.program), 0);
+    mci_open(path);
+    const qint64 mark = DiskOutput::mark();
+    mci_play_from(0);
+    sleep_ms(600);
+    mci_close();
+    const int loud = soundtest::loud_windows(DiskOutput::peaks_since(mark));
+    EXPECT_GT(loud, 20) << "loud 10 ms windows in the first 600 ms: " << loud;
+  }
+}
+
 // One sound format through the whole life of a medium.
 struct Format {
   const char* name;

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
 #include "midi.h"
 #include "tune.h"
 
+using media::midi_from_ms;
 using media::midi_length_ms;
 
 namespace {
@@ -125,6 +127,59 @@ TEST(MidiLength, HandMadeFiles) {
       EXPECT_NEAR(*ms, *c.ms, 1e-9) << c.what;
     }
   }
+}
+
+// A song from a position on: notes before it dropped, what sets the scene
+// moved to its start, the rest shifted; running status written out.
+TEST(MidiFrom, CutsTheSongAtThePosition) {
+  const std::string off("\x80\x3C\x00", 3);
+  const std::string on2 = "\x90\x40\x40";
+  const std::string program = "\xC0\x0C";
+  // 96 ticks a quarter at 120 bpm: 1 tick = 5.2083 ms; 1500 ms in all.
+  const std::string song = header(0, 1, 96) + track(ev(0, program) + ev(0, kNoteOn) + ev(96, off) +
+                                                    ev(0, on2) + ev(96, std::string("\x40\x00", 2)) +
+                                                    ev(96, kEnd));
+  const std::string on2_end("\x90\x40\x00", 3);
+  const struct {
+    const char* what;
+    double ms;
+    std::string expected;
+  } cases[] = {
+      {"from the start: the same events", 0,
+       header(0, 1, 96) + track(ev(0, program) + ev(0, kNoteOn) + ev(96, off) + ev(0, on2) +
+                                ev(96, on2_end) + ev(96, kEnd))},
+      {"inside the first note: it is gone, its end stays", 250,
+       header(0, 1, 96) +
+           track(ev(0, program) + ev(48, off) + ev(0, on2) + ev(96, on2_end) + ev(96, kEnd))},
+      {"on an event: it stays", 500,
+       header(0, 1, 96) +
+           track(ev(0, program) + ev(0, off) + ev(0, on2) + ev(96, on2_end) + ev(96, kEnd))},
+      {"past the end: the scene and the end of track", 2000,
+       header(0, 1, 96) + track(ev(0, program) + ev(0, kEnd))},
+  };
+  for (const auto& c : cases) {
+    const std::optional<std::string> cut = midi_from_ms(song, c.ms);
+    ASSERT_TRUE(cut.has_value()) << c.what;
+    EXPECT_EQ(*cut, c.expected) << c.what;
+    EXPECT_NEAR(*midi_length_ms(*cut), std::max(0.0, 1500 - c.ms), 5.3) << c.what;
+  }
+}
+
+TEST(MidiFrom, TempoChangesBeforeThePositionStillApply) {
+  // 500 ms at 120 bpm, then 250 ms at 240 bpm; the tempo lives in the
+  // first track, the notes in the second.
+  const std::string song =
+      header(1, 2, 96) + track(ev(0, tempo(500000)) + ev(96, tempo(250000)) + ev(96, kEnd)) +
+      track(ev(0, kNoteOn) + ev(96, kNoteOn) + ev(96, kEnd));
+  ASSERT_NEAR(*midi_length_ms(song), 750, 1e-9);
+  for (const double ms : {0.0, 300.0, 500.0, 625.0}) {
+    const std::optional<std::string> cut = midi_from_ms(song, ms);
+    ASSERT_TRUE(cut.has_value()) << ms;
+    EXPECT_NEAR(*midi_length_ms(*cut), 750 - ms, 5.3) << ms;
+  }
+  // Files that cannot be read give nothing.
+  EXPECT_FALSE(midi_from_ms("", 100));
+  EXPECT_FALSE(midi_from_ms(header(0, 1, 0) + track(ev(96, kEnd)), 100));
 }
 
 }  // namespace

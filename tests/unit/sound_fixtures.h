@@ -24,15 +24,16 @@ namespace soundtest {
 constexpr int kRateHz = 44100;
 constexpr int kFrameBytes = 4;  // two 16-bit channels
 
-// Piano notes back to back for `sound_ms`, then a rest until `total_ms`
-// (part of the file's length). 120 bpm, 480 ticks a quarter: 1 tick = 1.0417 ms.
-inline midi::Song tune(int sound_ms, int total_ms) {
+// Notes back to back for `sound_ms` on a General MIDI instrument (0-based
+// program, 0 = piano), then a rest until `total_ms` (part of the file's
+// length). 120 bpm, 480 ticks a quarter: 1 tick = 1.0417 ms.
+inline midi::Song tune(int sound_ms, int total_ms, std::uint8_t program = 0) {
   midi::Song song;
   song.ticks_per_quarter = 480;
   song.tempo_us_per_quarter = 500000;
   const auto ticks = [](int ms) { return static_cast<std::uint32_t>(ms * 480 / 500); };
   midi::Track t;
-  t.program = 0;
+  t.program = program;
   const std::uint8_t keys[] = {60, 64, 67, 72};
   const std::uint32_t step = ticks(sound_ms) / 4;
   for (std::uint32_t i = 0; i < 4; ++i) t.notes.push_back({i * step, step, keys[i], 110});
@@ -50,8 +51,9 @@ inline bool write_bytes(const QString& path, const std::string& bytes) {
 
 // Writes a MIDI file of `tune(sound_ms, total_ms)`; returns its true length
 // in ms, or -1.
-inline double write_midi(const QString& path, int sound_ms, int total_ms) {
-  const midi::Song song = tune(sound_ms, total_ms);
+inline double write_midi(const QString& path, int sound_ms, int total_ms,
+                         std::uint8_t program = 0) {
+  const midi::Song song = tune(sound_ms, total_ms, program);
   return write_bytes(path, midi::write_smf(song)) ? midi::duration_ms(song) : -1;
 }
 
