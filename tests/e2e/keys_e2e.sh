@@ -39,7 +39,13 @@ key() { xdotool key "$@"; sleep 0.3; }
 echo "== wide viewer"
 "$pack" --stub "$stub" --picture "$work/wide.jpg" --start K -o "$work/Weit" >/dev/null
 start_viewer "$work/Weit"
-sleep 0.5
+# Space goes in once the picture moves: pressed before the show has started,
+# the start would switch the movement on again.
+for _ in 1 2 3 4 5 6; do
+  dx=$(moved a b)
+  [ "$dx" -ne 0 ] && break
+done
+check "moves by itself after the start ($dx px)" test "$dx" -ne 0
 key space
 dx=$(moved a b)
 check "Space stops ($dx px)" test "$dx" -eq 0
@@ -78,12 +84,19 @@ check "Ctrl+Q ends it ($status)" test "$status" = 0
 echo "== tall viewer"
 "$pack" --stub "$tall_stub" --picture "$work/tall.jpg" --start K -o "$work/Turm" >/dev/null
 start_viewer "$work/Turm"
-sleep 0.5
+moved_y() {  # the vertical shift over half a second
+  shot e
+  sleep 0.5
+  shot f
+  "$probe" "$work/e.png" "$work/f.png" 700 1200 200 y
+}
+for _ in 1 2 3 4 5 6; do
+  dy=$(moved_y)
+  [ "$dy" -ne 0 ] && break
+done
+check "moves by itself after the start ($dy px)" test "$dy" -ne 0
 key space
-shot e
-sleep 0.5
-shot f
-dy=$("$probe" "$work/e.png" "$work/f.png" 700 1200 200 y)
+dy=$(moved_y)
 check "Space stops ($dy px)" test "$dy" -eq 0
 key F1
 box=$(timeout 5 xdotool search --sync --onlyvisible --name '^Turm$' | head -1)
