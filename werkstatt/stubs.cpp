@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include "installed_viewers.h"
 #include "payload.h"
 #include "program_field.h"
@@ -11,11 +13,14 @@ namespace werkstatt {
 
 StubRead FileStubs::read(Kind kind) const {
   const QString& path = kind == Kind::Tall ? tall_ : wide_;
-  show::FileRead file = show::read_regular_file(path);
-  if (!file.error.empty())
-    return {{}, QStringLiteral("Der Viewer „%1“ kann nicht gelesen werden: %2")
-                    .arg(path, QString::fromStdString(file.error))};
-  return {std::move(file.bytes), {}};
+  StubRead r;
+  r.file = show::map_regular_file(path);
+  if (!r.file.error().empty())
+    r.error = QStringLiteral("Der Viewer „%1“ kann nicht gelesen werden: %2")
+                  .arg(path, QString::fromStdString(r.file.error()));
+  else
+    r.bytes = r.file.bytes();
+  return r;
 }
 
 std::optional<Kind> FileStubs::kind_of(std::string_view stub) const {
@@ -47,27 +52,36 @@ size_t field_at(std::string_view bytes) {
 
 }  // namespace
 
-std::string with_program(std::string launcher, const char* program) {
-  const size_t at = field_at(launcher);
-  const std::string value = program_tag() + program;
-  if (at == std::string::npos || value.size() >= portable::kProgramFieldSize)
-    return {};
-  std::string field = value;
+bool set_program(char* bytes, size_t size, const char* program) {
+  const size_t at = field_at(std::string_view(bytes, size));
+  std::string field = program_tag() + program;
+  if (at == std::string_view::npos || field.size() >= portable::kProgramFieldSize)
+    return false;
   field.resize(portable::kProgramFieldSize, '\0');
-  launcher.replace(at, field.size(), field);
-  return launcher;
+  std::copy(field.begin(), field.end(), bytes + at);
+  return true;
+}
+
+std::string with_program(std::string launcher, const char* program) {
+  return set_program(launcher.data(), launcher.size(), program) ? launcher : std::string();
 }
 
 StubRead LauncherStubs::read(Kind kind) const {
-  show::FileRead file = show::read_regular_file(launcher_);
-  if (!file.error.empty())
-    return {{}, QStringLiteral("Die eigene Programmdatei kann nicht gelesen werden: %1")
-                    .arg(QString::fromStdString(file.error))};
-  std::string stub = with_program(std::move(file.bytes), kind == Kind::Tall ? portable::kTallViewer
-                                                                             : portable::kWideViewer);
-  if (stub.empty())
-    return {{}, QStringLiteral("Die eigene Programmdatei ist kein tragbarer Starter.")};
-  return {std::move(stub), {}};
+  StubRead r;
+  r.file = show::map_regular_file(launcher_);
+  if (!r.file.error().empty()) {
+    r.error = QStringLiteral("Die eigene Programmdatei kann nicht gelesen werden: %1")
+                  .arg(QString::fromStdString(r.file.error()));
+    return r;
+  }
+  // The field is changed in this process's copy of its page only.
+  if (!set_program(r.file.data(), r.file.bytes().size(),
+                   kind == Kind::Tall ? portable::kTallViewer : portable::kWideViewer)) {
+    r.error = QStringLiteral("Die eigene Programmdatei ist kein tragbarer Starter.");
+    return r;
+  }
+  r.bytes = r.file.bytes();
+  return r;
 }
 
 std::optional<Kind> LauncherStubs::kind_of(std::string_view stub) const {

@@ -8,12 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "show_io.h"
 #include "show_model.h"
 
 namespace werkstatt {
 
+// A viewer's bytes, mapped from its file (see show::MappedFile): they stay
+// valid as long as `file` lives.
 struct StubRead {
-  std::string bytes;
+  show::MappedFile file;
+  std::string_view bytes;
   QString error;  // German; empty on success
 };
 
@@ -49,6 +53,10 @@ class LauncherStubs : public Stubs {
   QString launcher_;
 };
 
+// Sets the program field of the launcher `bytes` to `program` in place;
+// false, nothing changed, when it has no single program field or the name
+// does not fit.
+bool set_program(char* bytes, size_t size, const char* program);
 // `launcher` with its program field set to `program`; empty when it has
 // no single program field.
 std::string with_program(std::string launcher, const char* program);

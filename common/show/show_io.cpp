@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,6 +97,47 @@ FileRead read_regular_file(const QString& path) {
   if (!r.error.empty())
     r.bytes.clear();
   return r;
+}
+
+MappedFile::~MappedFile() {
+  if (data_)
+    ::munmap(data_, size_);
+}
+
+void MappedFile::swap(MappedFile& other) noexcept {
+  std::swap(data_, other.data_);
+  std::swap(size_, other.size_);
+  std::swap(id_, other.id_);
+  std::swap(error_, other.error_);
+}
+
+MappedFile map_regular_file(const QString& path) {
+  MappedFile m;
+  const QByteArray native = QFile::encodeName(path);
+  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    m.error_ = errno_text();
+    return m;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    m.error_ = errno_text();
+  } else if (!S_ISREG(st.st_mode)) {
+    m.error_ = S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file";
+  } else if (st.st_size > 0) {
+    const auto size = static_cast<size_t>(st.st_size);
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    if (p == MAP_FAILED) {
+      m.error_ = errno_text();
+    } else {
+      m.data_ = static_cast<char*>(p);
+      m.size_ = size;
+    }
+  }
+  if (m.error_.empty())
+    m.id_ = {st.st_dev, st.st_ino};
+  ::close(fd);
+  return m;
 }
 
 std::optional<FileId> file_id(const QString& path) {

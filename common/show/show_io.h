@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace show {
@@ -29,6 +30,42 @@ struct FileRead {
 // Reads a whole regular file. Anything else (directory, FIFO, device) is
 // refused without reading from it.
 FileRead read_regular_file(const QString& path);
+
+// A regular file's bytes mapped into memory: no copy and no fresh memory
+// for them, which for a program file of tens of megabytes is most of the
+// time of reading it. The mapping is private: bytes changed through data()
+// change only this process's view (a page each), never the file. A file
+// cut shorter while it is mapped must not be read past its new end (the
+// process would get SIGBUS): map only files that are replaced by renaming,
+// as programs are, and only for as long as the bytes are needed.
+class MappedFile {
+ public:
+  MappedFile() = default;
+  MappedFile(MappedFile&& other) noexcept { swap(other); }
+  MappedFile& operator=(MappedFile other) noexcept {
+    swap(other);
+    return *this;
+  }
+  ~MappedFile();
+
+  std::string_view bytes() const { return {data_, size_}; }
+  char* data() { return data_; }
+  const FileId& id() const { return id_; }
+  const std::string& error() const { return error_; }  // empty when mapped
+
+ private:
+  friend MappedFile map_regular_file(const QString& path);
+  void swap(MappedFile& other) noexcept;
+
+  char* data_ = nullptr;
+  size_t size_ = 0;
+  FileId id_;
+  std::string error_;
+};
+
+// Maps a whole regular file (see MappedFile); anything else is refused as
+// read_regular_file refuses it. An empty file maps to no bytes.
+MappedFile map_regular_file(const QString& path);
 
 // Identity of the file `path` names, symlinks followed; nullopt if none.
 std::optional<FileId> file_id(const QString& path);

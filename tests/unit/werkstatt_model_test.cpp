@@ -226,6 +226,22 @@ TEST(WerkstattStubs, AViewerIsTheLauncherWithItsProgramFieldSet) {
   EXPECT_EQ(werkstatt::with_program(head + tail, "tormelin-viewer"), "");
   EXPECT_EQ(werkstatt::with_program(own + own, "tormelin-viewer"), "");
   EXPECT_EQ(werkstatt::with_program(own, std::string(60, 'x').c_str()), "");
+
+  // From the launcher's file: the field is set in the program's view of
+  // the file only; the file stays as it is.
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("launcher").toStdString();
+  packtest::write_file(file, own);
+  const werkstatt::LauncherStubs from_file(dir.filePath("launcher"));
+  {
+    const werkstatt::StubRead r = from_file.read(Kind::Tall);
+    EXPECT_EQ(r.error, QString());
+    EXPECT_EQ(r.bytes, tall);
+  }
+  EXPECT_EQ(from_file.read(Kind::Wide).bytes, wide);
+  EXPECT_EQ(packtest::read_file(file), own);
+  packtest::write_file(file, head + tail);
+  EXPECT_FALSE(from_file.read(Kind::Wide).error.isEmpty());
 }
 
 TEST(WerkstattView, FitZoomAndPointsMapBackAndForth) {
