@@ -30,10 +30,17 @@ void PictureView::build_markers() {
   place_markers();
 }
 
-void PictureView::set_picture(const QImage& image, const QImage& preview) {
+void PictureView::set_picture(QSize size, const QImage& image, const QImage& preview) {
+  size_ = size;
   image_ = image;
   preview_ = preview;
   fit();
+}
+
+void PictureView::set_pixels(const QImage& image, const QImage& preview) {
+  image_ = image;
+  preview_ = preview;
+  viewport()->update();
 }
 
 void PictureView::set_kind(Kind kind) {
@@ -60,7 +67,7 @@ void PictureView::set_selected(int i) {
 }
 
 QPointF PictureView::origin() const {
-  return picture_origin(shown_size(image_.size(), zoom_), viewport()->size(),
+  return picture_origin(shown_size(size_, zoom_), viewport()->size(),
                         QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value()));
 }
 
@@ -70,7 +77,7 @@ QPointF PictureView::to_view(QPointF p) const { return to_screen(p, origin(), zo
 void PictureView::place_markers() {
   for (size_t i = 0; i < markers_.size(); ++i) {
     tk::Label* m = markers_[i];
-    if (!shown_[i] || image_.isNull()) {
+    if (!shown_[i] || size_.isEmpty()) {
       m->hide();
       continue;
     }
@@ -83,7 +90,7 @@ void PictureView::place_markers() {
 }
 
 void PictureView::update_scroll_range() {
-  const QSize shown = shown_size(image_.size(), zoom_);
+  const QSize shown = shown_size(size_, zoom_);
   const QSize view = viewport()->size();
   horizontalScrollBar()->setRange(0, std::max(0, shown.width() - view.width()));
   verticalScrollBar()->setRange(0, std::max(0, shown.height() - view.height()));
@@ -95,7 +102,7 @@ void PictureView::update_scroll_range() {
 
 void PictureView::fit() {
   fit_ = true;
-  zoom_ = fit_zoom(image_.size(), viewport()->size());
+  zoom_ = fit_zoom(size_, viewport()->size());
   update_scroll_range();
   horizontalScrollBar()->setValue(0);
   verticalScrollBar()->setValue(0);
@@ -105,7 +112,7 @@ void PictureView::fit() {
 }
 
 void PictureView::set_zoom(double zoom, QPointF at) {
-  if (image_.isNull())
+  if (size_.isEmpty())
     return;
   const QPointF anchor = to_picture(at);
   fit_ = false;
@@ -124,23 +131,24 @@ void PictureView::zoom_by(int steps) {
 }
 
 void PictureView::zoom_by(int steps, QPointF at) {
-  set_zoom(step_zoom(zoom_, steps, image_.size(), viewport()->size()), at);
+  set_zoom(step_zoom(zoom_, steps, size_, viewport()->size()), at);
 }
 
 void PictureView::paintEvent(QPaintEvent* e) {
   QPainter p(viewport());
   p.fillRect(e->rect(), QColor(0x30, 0x30, 0x30));
-  if (image_.isNull())
+  if (image_.isNull() && preview_.isNull())
     return;
   const QPointF o = origin();
-  const QSizeF shown = QSizeF(image_.size()) * zoom_;
+  const QSizeF shown = QSizeF(size_) * zoom_;
   const QRectF target(o, shown);
   // Only what is exposed, from the smaller copy while it has pixels enough.
   const QRectF visible = target.intersected(QRectF(e->rect()));
   if (visible.isEmpty())
     return;
   const bool use_preview =
-      !preview_.isNull() && zoom_ <= preview_.width() / double(image_.width()) + 1e-9;
+      !preview_.isNull() &&
+      (image_.isNull() || zoom_ <= preview_.width() / double(size_.width()) + 1e-9);
   const QImage& src = use_preview ? preview_ : image_;
   const double sx = src.width() / shown.width(), sy = src.height() / shown.height();
   const QRectF source((visible.x() - o.x()) * sx, (visible.y() - o.y()) * sy, visible.width() * sx,
@@ -178,10 +186,10 @@ void PictureView::mousePressEvent(QMouseEvent* e) {
     viewport()->setCursor(Qt::ClosedHandCursor);
     return;
   }
-  if (e->button() != Qt::LeftButton || image_.isNull())
+  if (e->button() != Qt::LeftButton || size_.isEmpty())
     return;
   const QPointF p = to_picture(e->position());
-  if (p.x() >= 0 && p.y() >= 0 && p.x() < image_.width() && p.y() < image_.height())
+  if (p.x() >= 0 && p.y() >= 0 && p.x() < size_.width() && p.y() < size_.height())
     emit clicked(p);
 }
 

@@ -20,8 +20,14 @@ class PictureView : public QAbstractScrollArea {
  public:
   explicit PictureView(QWidget* parent = nullptr);
 
-  // The picture and a smaller copy of it (drawn while it fits), or none.
-  void set_picture(const QImage& image, const QImage& preview);
+  // A picture of `size` pixels, fitted: its pixels (null while they are
+  // still decoding) and a smaller copy (drawn while it has pixels enough,
+  // and always while the pixels are missing). Positions are in the
+  // picture's own pixels whatever is drawn. An empty size: no picture.
+  void set_picture(QSize size, const QImage& image, const QImage& preview);
+  // The same picture's pixels arrive: drawn from now on, the zoom and the
+  // position stay.
+  void set_pixels(const QImage& image, const QImage& preview);
   // Markers drawn as the viewer of `kind` draws them.
   void set_kind(Kind kind);
   // Marker i at picture point `p`, or hidden.
@@ -60,6 +66,7 @@ class PictureView : public QAbstractScrollArea {
   void place_markers();
   void build_markers();
 
+  QSize size_;
   QImage image_, preview_;
   Kind kind_ = Kind::Wide;
   double zoom_ = 1.0;

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
+#include "jpeg_decode.h"
 #include "payload.h"
+#include "picture_file.h"
 #include "show_io.h"
 
 namespace werkstatt {
@@ -26,11 +29,27 @@ std::string number(float v) {
   return ec == std::errc() ? std::string(buf, end) : std::string("0");
 }
 
-Picture decode_picture(std::shared_ptr<const std::string> bytes) {
+// The picture in `bytes`; a JPEG with `Decode::JpegLater` only from its
+// header, and only when the header does not already refuse it.
+Picture decode_picture(std::shared_ptr<const std::string> bytes, Decode decode = Decode::Whole) {
   Picture p;
+  if (decode == Decode::JpegLater) {
+    p.info = show::probe_picture(*bytes, show::PictureCheck::Header);
+    const QSize size = p.info.size;
+    if (p.info.readable && p.info.format == "jpeg" &&
+        std::int64_t{size.width()} * size.height() <= picture::kMaxPicturePixels) {
+      p.bytes = std::move(bytes);
+      return p;
+    }
+  }
   p.info = show::probe_picture(*bytes, show::PictureCheck::Decode, &p.image);
+  p.decoded = true;
   p.bytes = std::move(bytes);
   return p;
+}
+
+QString show_picture_refusal() {
+  return QStringLiteral("Das Bild dieser Show kann nicht gelesen werden.");
 }
 
 QString picture_refusal(const QString& path) {
@@ -110,7 +129,8 @@ QString text_refusal(const QString& text) {
   return {};
 }
 
-Loaded read_show_bytes(std::shared_ptr<const std::string> file, const StubKind& stub_kind) {
+Loaded read_show_bytes(std::shared_ptr<const std::string> file, const StubKind& stub_kind,
+                       Decode decode) {
   Loaded r;
   const payload::PackageParts parts = payload::split_package(*file);
   if (!parts.has_package) {
@@ -123,9 +143,9 @@ Loaded read_show_bytes(std::shared_ptr<const std::string> file, const StubKind& 
     r.error = QStringLiteral("Diese Show ist beschädigt: ihr Paket ist unvollständig.");
     return r;
   }
-  r.picture = decode_picture(shared_bytes(std::string(parts.picture)));
+  r.picture = decode_picture(shared_bytes(std::string(parts.picture)), decode);
   if (!r.picture.valid()) {
-    r.error = QStringLiteral("Das Bild dieser Show kann nicht gelesen werden.");
+    r.error = show_picture_refusal();
     return r;
   }
   if (text)
@@ -140,7 +160,7 @@ Loaded read_show_bytes(std::shared_ptr<const std::string> file, const StubKind& 
   return r;
 }
 
-Loaded read_file(const QString& path, const StubKind& stub_kind) {
+Loaded read_file(const QString& path, const StubKind& stub_kind, Decode decode) {
   show::FileRead file = show::read_regular_file(path);
   if (!file.error.empty()) {
     Loaded r;
@@ -150,16 +170,36 @@ Loaded read_file(const QString& path, const StubKind& stub_kind) {
   }
   auto bytes = shared_bytes(std::move(file.bytes));
   if (payload::split_package(*bytes).has_package) {
-    Loaded r = read_show_bytes(bytes, stub_kind);
+    Loaded r = read_show_bytes(bytes, stub_kind, decode);
     if (!r.error.isEmpty())
       r.error = quoted(path) + QStringLiteral(": ") + r.error;
     return r;
   }
   Loaded r;
-  r.picture = decode_picture(bytes);
+  r.picture = decode_picture(bytes, decode);
   if (!r.picture.valid())
     r.error = picture_refusal(path);
   return r;
+}
+
+void decode_whole(Loaded& loaded, const QString& path) {
+  if (!loaded.error.isEmpty() || !loaded.picture.bytes || loaded.picture.decoded)
+    return;
+  loaded.picture = decode_picture(loaded.picture.bytes);
+  if (!loaded.picture.valid())
+    loaded.error = loaded.is_show ? quoted(path) + QStringLiteral(": ") + show_picture_refusal()
+                                  : picture_refusal(path);
+}
+
+QImage first_look(const Picture& picture, QSize box) {
+  const QSize size = picture.info.size;
+  if (picture.decoded || !picture.bytes || picture.info.format != "jpeg" || size.isEmpty() ||
+      box.isEmpty() || (size.width() <= box.width() && size.height() <= box.height()))
+    return {};
+  const QSize fitted = size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+  const std::string& bytes = *picture.bytes;
+  return picture::decode_jpeg_at(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                 bytes.size(), fitted);
 }
 
 std::optional<Sound> read_sound_file(const QString& path, QString& error) {
@@ -199,6 +239,12 @@ void ShowModel::load(Loaded loaded) {
   undo_.setClean();
   emit reset();
   emit modifiedChanged(false);
+}
+
+void ShowModel::set_decoded(const Picture& picture) {
+  if (picture_.decoded || picture.bytes != picture_.bytes)
+    return;
+  picture_ = picture;
 }
 
 int ShowModel::next_free() const {
@@ -320,7 +366,7 @@ show::Parts ShowModel::parts(std::string_view stub, const std::string& text) con
                 {"Hotspots", text},
                 std::nullopt,
                 start_mode_,
-                picture_.info};
+                picture_.decoded ? std::optional(picture_.info) : std::nullopt};
   if (sound_)
     p.sound = show::Part{"Klang " + sound_->name.toStdString(), *sound_->bytes};
   return p;

@@ -37,10 +37,13 @@ struct Slot {
 using Slots = std::array<Slot, kSlots>;
 
 // A picture as a show carries it: its file's bytes and what they decode to.
+// Until `decoded`, only the header was read (`image` is null, `info` tells
+// the size); the whole picture still has to decode with the viewers' reader.
 struct Picture {
   std::shared_ptr<const std::string> bytes;
   QImage image;
   show::PictureInfo info;
+  bool decoded = false;
   bool valid() const { return bytes && info.readable; }
 };
 
@@ -63,11 +66,28 @@ struct Loaded {
 
 // Tells the kind of show from the viewer in front of its package.
 using StubKind = std::function<std::optional<Kind>(std::string_view stub)>;
+// How much of the picture read_file decodes.
+enum class Decode {
+  Whole,     // all of it
+  JpegLater  // a JPEG only from its header: decode_whole follows
+};
+
 // A show's file, or a picture file, which starts a new show. A picture is
 // refused as the viewers and the packer refuse it.
-Loaded read_file(const QString& path, const StubKind& stub_kind = {});
+Loaded read_file(const QString& path, const StubKind& stub_kind = {},
+                 Decode decode = Decode::Whole);
 // A show from a whole file's bytes.
-Loaded read_show_bytes(std::shared_ptr<const std::string> file, const StubKind& stub_kind);
+Loaded read_show_bytes(std::shared_ptr<const std::string> file, const StubKind& stub_kind,
+                       Decode decode = Decode::Whole);
+// Decodes the picture of what read_file read from `path` when it is not
+// decoded yet; refused as read_file refuses it (`error` set).
+void decode_whole(Loaded& loaded, const QString& path);
+
+// A first look at a JPEG not decoded yet: the picture fitted into `box`,
+// decoded at a size the decoder reaches by itself (eighths), a fraction of
+// the whole decode's work. Null when the picture fits `box` as it is or no
+// such look can be made.
+QImage first_look(const Picture& picture, QSize box);
 
 // Why `text` cannot be a hotspot's text (German), or empty.
 QString text_refusal(const QString& text);
@@ -93,6 +113,9 @@ class ShowModel : public QObject {
 
   // A new document from what was read; nothing to undo, nothing unsaved.
   void load(Loaded loaded);
+  // The whole picture, decoded, for the one loaded from its header only:
+  // slots, undo and unsaved changes stay as they are.
+  void set_decoded(const Picture& picture);
 
   // The first free slot, -1 when all ten are used.
   int next_free() const;

@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "band_scale.h"
 #include "form_support.h"
@@ -408,11 +409,20 @@ void WerkstattWindow::start_load(const QString& path) {
   stop_listening();
   auto result = std::make_shared<std::pair<Loaded, QImage>>();
   const Stubs* stubs = env_.stubs;
-  loader_ = QThread::create([path, result, stubs] {
+  const std::function<void()> decoding_whole = env_.decoding_whole;
+  const QSize box = view_->viewport()->size() * view_->devicePixelRatioF();
+  loader_ = QThread::create([this, path, result, stubs, box, decoding_whole] {
     // A show's kind from its own viewer where that is one of ours.
-    Loaded l = read_file(path, [stubs](std::string_view stub) {
-      return stubs ? stubs->kind_of(stub) : std::nullopt;
-    });
+    Loaded l = read_file(
+        path, [stubs](std::string_view stub) { return stubs ? stubs->kind_of(stub) : std::nullopt; },
+        Decode::JpegLater);
+    if (const QImage look = first_look(l.picture, box); !look.isNull()) {
+      QMetaObject::invokeMethod(
+          this, [this, l, look, path] { show_first_look(l, look, path); }, Qt::QueuedConnection);
+      if (decoding_whole)
+        decoding_whole();
+    }
+    decode_whole(l, path);
     QImage preview;
     if (l.error.isEmpty()) {
       const QSize own = l.picture.image.size();
@@ -424,6 +434,8 @@ void WerkstattWindow::start_load(const QString& path) {
     result->second = std::move(preview);
   });
   connect(loader_, &QThread::finished, this, [this, result, path] {
+    if (!loader_)
+      return;  // taken in already
     loader_->deleteLater();
     loader_ = nullptr;
     progress_->hide();
@@ -436,21 +448,61 @@ void WerkstattWindow::start_load(const QString& path) {
   loader_->start();
 }
 
+void WerkstattWindow::wait_for_load() {
+  if (!loader_)
+    return;
+  loader_->wait();
+  // The first look and the end of the reading, in the order they came.
+  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void WerkstattWindow::show_first_look(Loaded loaded, const QImage& look, const QString& path) {
+  if (!loader_)
+    return;
+  const QFileInfo info(path);
+  show_path_ = loaded.is_show ? info.absoluteFilePath() : QString();
+  name_ = loaded.is_show ? info.fileName() : info.completeBaseName();
+  picture_dir_ = info.absolutePath();
+  const QSize size = loaded.picture.info.size;
+  model_.load(std::move(loaded));
+  view_->set_picture(size, QImage(), look);
+  first_look_ = true;
+  update_actions();
+  say(QStringLiteral("%1 × %2 Pixel, das Bild wird noch ganz gelesen. Ein Klick ins Bild setzt "
+                     "den nächsten Hotspot.")
+          .arg(size.width())
+          .arg(size.height()));
+}
+
 void WerkstattWindow::finish_load(Loaded loaded, QImage preview, const QString& path) {
+  const bool looked = std::exchange(first_look_, false);
   if (!loaded.error.isEmpty()) {
+    if (looked) {
+      // The first look was of a picture that does not decode after all.
+      show_path_.clear();
+      name_.clear();
+      model_.load(Loaded{});
+      view_->set_picture({}, {}, {});
+    }
     say(loaded.error);
     update_actions();
     env_.error_box(loaded.error);
     emit this->loaded(false);
     return;
   }
-  const QFileInfo info(path);
-  show_path_ = loaded.is_show ? info.absoluteFilePath() : QString();
-  name_ = loaded.is_show ? info.fileName() : info.completeBaseName();
-  picture_dir_ = info.absolutePath();
   const QImage image = loaded.picture.image;
-  model_.load(std::move(loaded));
-  view_->set_picture(image, preview);
+  if (looked) {
+    model_.set_decoded(loaded.picture);
+    view_->set_pixels(image, preview);
+  } else {
+    const QFileInfo info(path);
+    show_path_ = loaded.is_show ? info.absoluteFilePath() : QString();
+    name_ = loaded.is_show ? info.fileName() : info.completeBaseName();
+    picture_dir_ = info.absolutePath();
+    model_.load(std::move(loaded));
+    view_->set_picture(image.size(), image, preview);
+  }
+  update_actions();
   const QSize size = image.size();
   say(QStringLiteral("%1 × %2 Pixel. Ein Klick ins Bild setzt den nächsten Hotspot.")
           .arg(size.width())
@@ -461,6 +513,7 @@ void WerkstattWindow::finish_load(Loaded loaded, QImage preview, const QString& 
 // ---- saving ------------------------------------------------------------------------
 
 bool WerkstattWindow::save() {
+  wait_for_load();
   if (!model_.has_picture())
     return false;
   if (show_path_.isEmpty())
@@ -469,6 +522,7 @@ bool WerkstattWindow::save() {
 }
 
 bool WerkstattWindow::save_as() {
+  wait_for_load();
   if (!model_.has_picture())
     return false;
   const QString proposal = show_path_.isEmpty() ? QDir(picture_dir_).filePath(name_) : show_path_;
@@ -675,10 +729,15 @@ void WerkstattWindow::update_title() {
 }
 
 void WerkstattWindow::update_actions() {
-  const bool pic = model_.has_picture() && !loader_;
-  for (const char* name : {"save", "saveAs", "zoomIn", "zoomOut", "fit"})
+  // While a first look is shown, the picture can be worked on; it is saved
+  // once it has decoded in full.
+  const bool pic = model_.has_picture() && (!loader_ || first_look_);
+  const bool whole = pic && !loader_;
+  for (const char* name : {"zoomIn", "zoomOut", "fit"})
     action(QString::fromLatin1(name))->setEnabled(pic);
-  action(QStringLiteral("preview"))->setEnabled(pic && !preview_);
+  for (const char* name : {"save", "saveAs"})
+    action(QString::fromLatin1(name))->setEnabled(whole);
+  action(QStringLiteral("preview"))->setEnabled(whole && !preview_);
   action(QStringLiteral("remove"))->setEnabled(selected_ >= 0 && model_.slot(selected_).used);
   for (QRadioButton* b : {kind_wide_, kind_tall_, mode_k_, mode_a_})
     b->setEnabled(pic);
@@ -694,8 +753,9 @@ void WerkstattWindow::show_help() {
 }
 
 void WerkstattWindow::closeEvent(QCloseEvent* e) {
-  // While a picture is read there is nothing unsaved: the read is dropped.
-  if (!loader_ && !maybe_save()) {
+  // While a picture is read, what the model holds was asked about before
+  // the reading began, unless its first look is being worked on.
+  if ((!loader_ || first_look_) && !maybe_save()) {
     e->ignore();
     return;
   }

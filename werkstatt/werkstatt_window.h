@@ -41,6 +41,9 @@ struct WindowEnv {
   std::function<void(const QString& text)> error_box;
   // How a preview's show is run (the program is the show's file).
   std::function<void(QProcess& process, const QString& show)> start_preview;
+  // Called on the reading thread after the first look at a picture is
+  // shown, before the whole picture decodes (tests hold the reading there).
+  std::function<void()> decoding_whole;
 };
 
 // Real dialogs and message boxes.
@@ -62,7 +65,9 @@ class WerkstattWindow : public QMainWindow {
   bool loading() const { return loader_ != nullptr; }
 
   // Opens a picture (a new show) or a show; the picture decodes in the
-  // background and `loaded` follows. Asks about unsaved changes first.
+  // background and `loaded` follows. A large JPEG is shown at once from a
+  // quick smaller decode (hotspots can be placed on it), the whole picture
+  // replaces it when it is there. Asks about unsaved changes first.
   void open_file(const QString& path);
   bool save();     // to the show's file, or asks for one
   bool save_as();  // asks for a new name
@@ -83,7 +88,9 @@ class WerkstattWindow : public QMainWindow {
   void build_panel();
   bool maybe_save();  // false: the maker cancelled
   void start_load(const QString& path);
+  void show_first_look(Loaded loaded, const QImage& look, const QString& path);
   void finish_load(Loaded loaded, QImage preview, const QString& path);
+  void wait_for_load();  // the reading ended and its result taken in
   bool write_to(const QString& path);
   void on_reset();
   void on_slot(int i);
@@ -118,6 +125,7 @@ class WerkstattWindow : public QMainWindow {
   QString picture_dir_; // where a new show is proposed
   int selected_ = -1;
   QThread* loader_ = nullptr;
+  bool first_look_ = false;  // a first look is shown while the picture decodes
   std::unique_ptr<QProcess> preview_;
   QString preview_dir_;
   QByteArray listen_file_;

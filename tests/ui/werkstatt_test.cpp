@@ -12,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <semaphore>
+
 #include "pack_list.h"
 #include "picture_view.h"
 #include "ui_fixtures.h"
+#include "view_math.h"
 #include "werkstatt_window.h"
 
 namespace {
@@ -62,6 +65,10 @@ class WerkstattWindowTest : public ::testing::Test {
       preview_listing = pack::list_package(show).text;
       p.start(QStringLiteral("/bin/true"), {});
     };
+    env.decoding_whole = [this] {
+      if (hold)
+        hold->acquire();
+    };
     w = std::make_unique<WerkstattWindow>(env);
     w->resize(1000, 600);
     w->show();
@@ -90,6 +97,7 @@ class WerkstattWindowTest : public ::testing::Test {
   int questions = 0;
   std::vector<QString> proposals, errors;
   std::string preview_listing;
+  std::binary_semaphore* hold = nullptr;  // holds the reading before the whole picture decodes
 };
 
 TEST_F(WerkstattWindowTest, ClickPlacesTypingFillsUndoTakesBack) {
@@ -248,6 +256,60 @@ TEST_F(WerkstattWindowTest, ZoomKeysKindAndStartMode) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_TRUE(errors[0].contains(QStringLiteral("noch eine Show")));
   EXPECT_TRUE(w->model().has_picture());
+}
+
+TEST_F(WerkstattWindowTest, LargeJpegIsWorkedOnFromAFirstLookUntilTheWholePictureReplacesIt) {
+  write(dir.filePath("big.jpg"), uitest::image_bytes(4000, 1000, "JPG"));
+  std::binary_semaphore gate(0);
+  hold = &gate;
+  QSignalSpy spy(w.get(), &WerkstattWindow::loaded);
+  w->open_file(dir.filePath("big.jpg"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->model().has_picture(); }, 10000));
+
+  // The first look, fitted as the whole picture fits, while that still decodes.
+  EXPECT_TRUE(w->loading());
+  EXPECT_FALSE(w->model().picture().decoded);
+  EXPECT_FALSE(w->action(QStringLiteral("save"))->isEnabled());
+  const QSize view = w->view()->viewport()->size();
+  EXPECT_DOUBLE_EQ(w->view()->zoom(), werkstatt::fit_zoom({4000, 1000}, view));
+  const QImage shot = w->view()->viewport()->grab().toImage();
+  const QRgb upper = shot.pixel(w->view()->to_view({2000, 100}).toPoint());
+  const QRgb lower = shot.pixel(w->view()->to_view({2000, 900}).toPoint());
+  EXPECT_NEAR(qBlue(upper), 160, 12);
+  EXPECT_NEAR(qGreen(lower), 120, 12);
+  EXPECT_NEAR(qBlue(lower), 40, 12);
+
+  // A hotspot placed on it is at the whole picture's pixel.
+  click_picture({3000, 750});
+  const werkstatt::Slot placed = w->model().slot(0);
+  ASSERT_TRUE(placed.used);
+  EXPECT_NEAR(placed.x, 3000, 1 / w->view()->zoom() + 1);
+  EXPECT_NEAR(placed.y, 750, 1 / w->view()->zoom() + 1);
+  // It is unsaved work: closing asks.
+  w->close();
+  EXPECT_EQ(questions, 1);
+  EXPECT_TRUE(w->isVisible());
+
+  gate.release();
+  ASSERT_TRUE(spy.wait(10000));
+  ASSERT_TRUE(spy.front().front().toBool());
+  EXPECT_TRUE(w->model().picture().decoded);
+  EXPECT_EQ(w->model().picture().image.size(), QSize(4000, 1000));
+  EXPECT_DOUBLE_EQ(w->view()->zoom(), werkstatt::fit_zoom({4000, 1000}, view));
+  EXPECT_EQ(w->model().slot(0), placed);
+  EXPECT_TRUE(w->isWindowModified());
+  const QPointF point = w->view()->to_view({placed.x, placed.y});
+  EXPECT_NEAR(w->view()->marker(0)->x(), point.x(), 1);
+  EXPECT_NEAR(w->view()->marker(0)->y(), point.y(), 1);
+  EXPECT_TRUE(w->action(QStringLiteral("save"))->isEnabled());
+  save_answer = dir.filePath("Gross");
+  ASSERT_TRUE(w->save());
+  const pack::Listing l = pack::list_package(save_answer);
+  EXPECT_NE(l.text.find("1: left " + std::to_string(int(placed.x)) + ", top " +
+                        std::to_string(int(placed.y))),
+            std::string::npos)
+      << l.text;
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(WerkstattWindowTest, PreviewRunsTheShowWithoutSavingAndCleansUp) {
