@@ -451,7 +451,9 @@ void WerkstattWindow::start_load(const QString& path) {
 void WerkstattWindow::wait_for_load() {
   if (!loader_)
     return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
   loader_->wait();
+  QApplication::restoreOverrideCursor();
   // The first look and the end of the reading, in the order they came.
   QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
@@ -568,6 +570,7 @@ bool WerkstattWindow::maybe_save() {
 // ---- preview -----------------------------------------------------------------------
 
 void WerkstattWindow::preview() {
+  wait_for_load();
   if (!model_.has_picture() || preview_)
     return;
   const QByteArray temp = payload::TempDir();
@@ -729,15 +732,12 @@ void WerkstattWindow::update_title() {
 }
 
 void WerkstattWindow::update_actions() {
-  // While a first look is shown, the picture can be worked on; it is saved
-  // once it has decoded in full.
+  // A first look is worked on as the picture itself (saving it waits for
+  // the whole picture).
   const bool pic = model_.has_picture() && (!loader_ || first_look_);
-  const bool whole = pic && !loader_;
-  for (const char* name : {"zoomIn", "zoomOut", "fit"})
+  for (const char* name : {"save", "saveAs", "zoomIn", "zoomOut", "fit"})
     action(QString::fromLatin1(name))->setEnabled(pic);
-  for (const char* name : {"save", "saveAs"})
-    action(QString::fromLatin1(name))->setEnabled(whole);
-  action(QStringLiteral("preview"))->setEnabled(whole && !preview_);
+  action(QStringLiteral("preview"))->setEnabled(pic && !preview_);
   action(QStringLiteral("remove"))->setEnabled(selected_ >= 0 && model_.slot(selected_).used);
   for (QRadioButton* b : {kind_wide_, kind_tall_, mode_k_, mode_a_})
     b->setEnabled(pic);

@@ -69,6 +69,7 @@ class WerkstattWindow : public QMainWindow {
   // quick smaller decode (hotspots can be placed on it), the whole picture
   // replaces it when it is there. Asks about unsaved changes first.
   void open_file(const QString& path);
+  // A picture still decoding is waited for first.
   bool save();     // to the show's file, or asks for one
   bool save_as();  // asks for a new name
   void preview();

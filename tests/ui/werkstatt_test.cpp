@@ -67,7 +67,7 @@ class WerkstattWindowTest : public ::testing::Test {
     };
     env.decoding_whole = [this] {
       if (hold)
-        hold->acquire();
+        gate.acquire();
     };
     w = std::make_unique<WerkstattWindow>(env);
     w->resize(1000, 600);
@@ -97,7 +97,15 @@ class WerkstattWindowTest : public ::testing::Test {
   int questions = 0;
   std::vector<QString> proposals, errors;
   std::string preview_listing;
-  std::binary_semaphore* hold = nullptr;  // holds the reading before the whole picture decodes
+  // With `hold`, the reading waits for `gate` before the whole picture
+  // decodes. Declared after the window: a test that stops early lets the
+  // reading go before the window waits for it.
+  bool hold = false;
+  std::counting_semaphore<2> gate{0};
+  struct LetGo {
+    std::counting_semaphore<2>& gate;
+    ~LetGo() { gate.release(); }
+  } let_go{gate};
 };
 
 TEST_F(WerkstattWindowTest, ClickPlacesTypingFillsUndoTakesBack) {
@@ -260,8 +268,7 @@ TEST_F(WerkstattWindowTest, ZoomKeysKindAndStartMode) {
 
 TEST_F(WerkstattWindowTest, LargeJpegIsWorkedOnFromAFirstLookUntilTheWholePictureReplacesIt) {
   write(dir.filePath("big.jpg"), uitest::image_bytes(4000, 1000, "JPG"));
-  std::binary_semaphore gate(0);
-  hold = &gate;
+  hold = true;
   QSignalSpy spy(w.get(), &WerkstattWindow::loaded);
   w->open_file(dir.filePath("big.jpg"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return w->model().has_picture(); }, 10000));
@@ -269,7 +276,6 @@ TEST_F(WerkstattWindowTest, LargeJpegIsWorkedOnFromAFirstLookUntilTheWholePictur
   // The first look, fitted as the whole picture fits, while that still decodes.
   EXPECT_TRUE(w->loading());
   EXPECT_FALSE(w->model().picture().decoded);
-  EXPECT_FALSE(w->action(QStringLiteral("save"))->isEnabled());
   const QSize view = w->view()->viewport()->size();
   EXPECT_DOUBLE_EQ(w->view()->zoom(), werkstatt::fit_zoom({4000, 1000}, view));
   const QImage shot = w->view()->viewport()->grab().toImage();
@@ -290,20 +296,22 @@ TEST_F(WerkstattWindowTest, LargeJpegIsWorkedOnFromAFirstLookUntilTheWholePictur
   EXPECT_EQ(questions, 1);
   EXPECT_TRUE(w->isVisible());
 
+  // Saving now waits for the whole picture, which takes the first look's
+  // place; the hotspot stays where it was placed.
   gate.release();
-  ASSERT_TRUE(spy.wait(10000));
-  ASSERT_TRUE(spy.front().front().toBool());
+  save_answer = dir.filePath("Gross");
+  ASSERT_TRUE(w->save());
+  ASSERT_EQ(spy.size(), 1);
+  EXPECT_TRUE(spy.front().front().toBool());
+  EXPECT_FALSE(w->loading());
   EXPECT_TRUE(w->model().picture().decoded);
   EXPECT_EQ(w->model().picture().image.size(), QSize(4000, 1000));
   EXPECT_DOUBLE_EQ(w->view()->zoom(), werkstatt::fit_zoom({4000, 1000}, view));
   EXPECT_EQ(w->model().slot(0), placed);
-  EXPECT_TRUE(w->isWindowModified());
+  EXPECT_EQ(w->model().undo_stack()->count(), 1);
   const QPointF point = w->view()->to_view({placed.x, placed.y});
   EXPECT_NEAR(w->view()->marker(0)->x(), point.x(), 1);
   EXPECT_NEAR(w->view()->marker(0)->y(), point.y(), 1);
-  EXPECT_TRUE(w->action(QStringLiteral("save"))->isEnabled());
-  save_answer = dir.filePath("Gross");
-  ASSERT_TRUE(w->save());
   const pack::Listing l = pack::list_package(save_answer);
   EXPECT_NE(l.text.find("1: left " + std::to_string(int(placed.x)) + ", top " +
                         std::to_string(int(placed.y))),
