@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QStyleFactory>
 
+#include "end_signals.h"
 #include "form_support.h"
 #include "stubs.h"
 #include "werkstatt_window.h"
@@ -11,10 +12,13 @@ namespace werkstatt {
 
 int run(int argc, char** argv) {
   form::return_big_blocks();
+  form::guard_start();
   QApplication app(argc, argv);
+  form::end_start_guard();
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setApplicationName(QStringLiteral("Tormelin-Werkstatt"));
   WerkstattWindow window(desktop_env(own_stubs()));
+  form::close_on_end_signals(&window);
   window.show();
   const QStringList args = QApplication::arguments();
   if (args.size() > 1)

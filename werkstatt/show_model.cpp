@@ -372,15 +372,22 @@ show::Parts ShowModel::parts(std::string_view stub, const std::string& text) con
   return p;
 }
 
-QString ShowModel::save(const QString& path, std::string_view stub, bool mark_saved) {
+QString ShowModel::write(const QString& path, std::string_view stub, bool replace) const {
   if (!has_picture())
     return QStringLiteral("Es ist kein Bild geöffnet.");
   const std::string text = hotspot_text();
-  if (const std::string error = show::write_show(path, parts(stub, text), true); !error.empty())
-    return QString::fromStdString(error);
-  if (mark_saved)
+  return QString::fromStdString(show::write_show(path, parts(stub, text), replace));
+}
+
+QString ShowModel::save(const QString& path, std::string_view stub, bool mark_saved) {
+  QString error = write(path, stub, true);
+  if (error.isEmpty() && mark_saved)
     undo_.setClean();
-  return {};
+  return error;
+}
+
+QString ShowModel::save_copy(const QString& path, std::string_view stub) const {
+  return write(path, stub, false);
 }
 
 }  // namespace werkstatt

@@ -141,6 +141,9 @@ class ShowModel : public QObject {
   // Checks and writes the show with `stub` to `path`; the reason of a
   // refusal, empty on success (the document is then saved).
   QString save(const QString& path, std::string_view stub, bool mark_saved = true);
+  // The same to a new file `path` (one that is there is left alone); the
+  // document stays unsaved.
+  QString save_copy(const QString& path, std::string_view stub) const;
 
   // Changes straight to the state (the undo commands' work).
   void apply_slot(int i, const Slot& s);
@@ -157,6 +160,8 @@ class ShowModel : public QObject {
   void modifiedChanged(bool modified);
 
  private:
+  QString write(const QString& path, std::string_view stub, bool replace) const;
+
   QUndoStack undo_;
   Picture picture_;
   Slots slots_;

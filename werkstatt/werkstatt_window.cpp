@@ -28,20 +28,25 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
 #include "band_scale.h"
+#include "end_signals.h"
 #include "form_support.h"
 #include "mci.h"
 #include "payload.h"
 #include "picture_view.h"
+#include "show_io.h"
 
 namespace werkstatt {
 namespace {
 
 constexpr int kPreviewSide = 2560;     // the drawn copy's longest side at most, pixels
 constexpr int kListenPollMs = 250;     // how often the end of a played sound is looked for
+constexpr int kPreviewEndMs = 3000;    // a preview's time to end on SIGTERM before it is killed
+constexpr int kKeptNames = 20;         // numbered names tried for the unsaved changes
 constexpr const char* kProgram = "Tormelin-Werkstatt";
 
 const QString kHelp = QStringLiteral(
@@ -180,9 +185,9 @@ WindowEnv desktop_env(const Stubs& stubs) {
     box.exec();
     if (box.clickedButton() == save)
       return int(QMessageBox::Save);
-    if (box.clickedButton() == cancel)
-      return int(QMessageBox::Cancel);
-    return int(QMessageBox::Discard);
+    if (box.clickedButton() && box.clickedButton() != cancel)
+      return int(QMessageBox::Discard);
+    return int(QMessageBox::Cancel);  // also a box closed without an answer
   };
   env.error_box = [](const QString& text) {
     QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kProgram), text, QMessageBox::Ok);
@@ -248,10 +253,7 @@ WerkstattWindow::~WerkstattWindow() {
   if (loader_)
     loader_->wait();
   stop_listening();
-  if (preview_) {
-    preview_->kill();
-    preview_->waitForFinished(2000);
-  }
+  end_preview();
 }
 
 void WerkstattWindow::build_panel() {
@@ -754,13 +756,69 @@ void WerkstattWindow::show_help() {
 
 void WerkstattWindow::closeEvent(QCloseEvent* e) {
   // While a picture is read, what the model holds was asked about before
-  // the reading began, unless its first look is being worked on.
-  if ((!loader_ || first_look_) && !maybe_save()) {
+  // the reading began, unless its first look is being worked on. After an
+  // end signal nobody is there to ask.
+  if (!form::end_signal_arrived() && (!loader_ || first_look_) && !maybe_save() &&
+      !form::end_signal_arrived()) {
     e->ignore();
     return;
   }
+  if (form::end_signal_arrived())
+    keep_unsaved();
   stop_listening();
+  end_preview();
   e->accept();
+}
+
+// The show with its unsaved changes goes to a new file beside it, as an
+// editor keeps what it cannot ask about; the show's own file stays as it
+// was last saved.
+void WerkstattWindow::keep_unsaved() {
+  // A picture being read came after the question about the last one,
+  // unless its first look is being worked on: then it is read to the end.
+  if (!model_.modified() || (loader_ && !first_look_))
+    return;
+  wait_for_load();
+  if (!model_.modified() || !model_.has_picture())
+    return;
+  const QString base = show_path_.isEmpty() ? QDir(picture_dir_).filePath(name_) : show_path_;
+  const StubRead stub = env_.stubs->read(model_.kind());
+  QString error = stub.error;
+  for (int n = 1; error.isEmpty() && n <= kKeptNames; ++n) {
+    const QString path =
+        base + QStringLiteral(".ungespeichert") + (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
+    if (show::path_exists(path))
+      continue;
+    error = model_.save_copy(path, stub.bytes);
+    if (error.isEmpty()) {
+      std::fprintf(stderr, "%s: beendet; die ungespeicherten Änderungen stehen in %s\n", kProgram,
+                   QFile::encodeName(path).constData());
+      return;
+    }
+  }
+  if (error.isEmpty())
+    error = QStringLiteral("alle Namen sind belegt");
+  std::fprintf(stderr, "%s: beendet; die ungespeicherten Änderungen sind verloren: %s\n", kProgram,
+               error.toUtf8().constData());
+}
+
+// A running preview ends as a desktop ends it, so that it removes its own
+// files; its folder goes too.
+void WerkstattWindow::end_preview() {
+  if (!preview_)
+    return;
+  QProcess* p = preview_.get();
+  p->terminate();
+  // Its end removes the folder and lets go of the process (see preview()).
+  if (!p->waitForFinished(kPreviewEndMs) && preview_) {
+    p->kill();
+    p->waitForFinished(kPreviewEndMs);
+  }
+  if (preview_) {
+    preview_->disconnect(this);
+    preview_.reset();
+    QDir(preview_dir_).removeRecursively();
+  }
 }
 
 void WerkstattWindow::dragEnterEvent(QDragEnterEvent* e) {

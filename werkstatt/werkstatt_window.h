@@ -105,6 +105,8 @@ class WerkstattWindow : public QMainWindow {
   void listen();
   void stop_listening();
   void show_help();
+  void keep_unsaved();  // on an end nobody can be asked about
+  void end_preview();
   void say(const QString& text);  // the status line
 
   WindowEnv env_;

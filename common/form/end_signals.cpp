@@ -16,6 +16,7 @@ namespace {
 
 int pipe_fds[2] = {-1, -1};
 QPointer<QWidget> target;
+bool arrived = false;  // a signal came since the window was named
 
 void on_signal(int) {
   const int saved = errno;
@@ -44,6 +45,7 @@ void drain() {
   char buf[64];
   while (::read(pipe_fds[0], buf, sizeof buf) > 0) {
   }
+  arrived = true;
   close_all();
 }
 
@@ -71,6 +73,9 @@ void close_on_end_signals(QWidget* window) {
   static const bool installed = install();
   (void)installed;
   target = window;
+  arrived = false;
 }
+
+bool end_signal_arrived() { return arrived; }
 
 }  // namespace form

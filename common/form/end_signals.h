@@ -14,4 +14,10 @@ namespace form {
 // Needs the application object; a later call names another window.
 void close_on_end_signals(QWidget* window);
 
+// True once such a signal came for the window named last: its close has
+// nobody to answer a question. A close that comes while the window is
+// already closing (a question open in its close) is not repeated, so that
+// close looks here once the question is gone.
+bool end_signal_arrived();
+
 }  // namespace form

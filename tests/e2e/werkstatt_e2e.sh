@@ -135,4 +135,23 @@ check "the new one too" grep -q '^  2: .*text "Neu"' <<<"$listing"
 xdotool key ctrl+q
 wait_exit "$pid" 5
 check "ends without asking ($status)" test "$status" = 0
+
+# A desktop's end asks nothing: the unsaved show is kept beside the picture,
+# nothing stays in the temporary folder.
+start_werkstatt "$work/pic.jpg" pic
+find_picture
+xdotool mousemove $((left + 300)) $((top + 100)) click 1
+sleep 0.4
+xdotool type --delay 30 "Rest"
+sleep 0.2
+kill -TERM "$pid"
+wait_exit "$pid" 10
+check "SIGTERM ends it ($status)" test "$status" = 0
+check "the unsaved show is kept beside the picture" \
+  grep -q '^  1: .*text "Rest"' <("$pack" --list "$work/pic.ungespeichert")
+check "nothing left in the temporary folder ($(ls -A "$TMPDIR"))" test -z "$(ls -A "$TMPDIR")"
+DISPLAY= WAYLAND_DISPLAY= "$werkstatt" "$work/pic.jpg" 2>"$work/err"
+status=$?
+check "no display: status 1 ($status)" test "$status" = 1
+check "no display: says so" grep -q "keine Anzeige" "$work/err"
 finish

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -12,8 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <semaphore>
+#include <sys/types.h>
+#include <signal.h>
 
+#include "end_signals.h"
+#include "pack_fixtures.h"
 #include "pack_list.h"
 #include "picture_view.h"
 #include "ui_fixtures.h"
@@ -48,31 +54,58 @@ class WerkstattWindowTest : public ::testing::Test {
     write(dir.filePath("tall"), "a tall viewer, longer");
     write(dir.filePath("pic.png"), uitest::image_bytes(800, 200));
     stubs = std::make_unique<werkstatt::FileStubs>(dir.filePath("wide"), dir.filePath("tall"));
+    make_window();
+  }
+
+  // A test may point TMPDIR into its folder, which goes with it.
+  void TearDown() override {
+    w.reset();
+    if (had_tmpdir)
+      qputenv("TMPDIR", tmpdir);
+    else
+      qunsetenv("TMPDIR");
+  }
+
+  void make_window() {
+    w.reset();
     werkstatt::WindowEnv env;
     env.stubs = stubs.get();
     env.ask_open = [this](bool) { return open_answer; };
-    env.ask_sound = [] { return QString(); };
+    env.ask_sound = [this] { return sound_answer; };
     env.ask_save_path = [this](const QString& proposal) {
       proposals.push_back(proposal);
       return save_answer;
     };
     env.ask_save_changes = [this] {
       ++questions;
+      if (while_asking)
+        while_asking();
       return change_answer;
     };
     env.error_box = [this](const QString& t) { errors.push_back(t); };
     env.start_preview = [this](QProcess& p, const QString& show) {
       preview_listing = pack::list_package(show).text;
-      p.start(QStringLiteral("/bin/true"), {});
+      p.start(preview_program.front(), preview_program.mid(1));
+      p.waitForStarted();
+      preview_pid = p.processId();
     };
     env.decoding_whole = [this] {
       if (hold)
         gate.acquire();
     };
     w = std::make_unique<WerkstattWindow>(env);
+    form::close_on_end_signals(w.get());
     w->resize(1000, 600);
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  }
+
+  QPushButton* button(const QString& text) const {
+    for (auto* b : w->findChildren<QPushButton*>())
+      if (b->text() == text)
+        return b;
+    ADD_FAILURE() << "no button " << text.toStdString();
+    return nullptr;
   }
 
   void open(const QString& path) {
@@ -89,10 +122,15 @@ class WerkstattWindowTest : public ::testing::Test {
     return at;
   }
 
+  const bool had_tmpdir = qEnvironmentVariableIsSet("TMPDIR");
+  const QByteArray tmpdir = qgetenv("TMPDIR");
   QTemporaryDir dir;
   std::unique_ptr<werkstatt::FileStubs> stubs;
   std::unique_ptr<WerkstattWindow> w;
-  QString open_answer, save_answer;
+  QString open_answer, save_answer, sound_answer;
+  QStringList preview_program{QStringLiteral("/bin/true")};
+  qint64 preview_pid = 0;
+  std::function<void()> while_asking;
   int change_answer = QMessageBox::Cancel;
   int questions = 0;
   std::vector<QString> proposals, errors;
@@ -334,6 +372,91 @@ TEST_F(WerkstattWindowTest, PreviewRunsTheShowWithoutSavingAndCleansUp) {
   EXPECT_TRUE(errors.empty());
   EXPECT_TRUE(QDir(temp).isEmpty());
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);  // the viewers and the picture
+}
+
+// A desktop's end (SIGTERM, SIGINT, SIGHUP) asks nothing: the unsaved show
+// goes to a new file beside it and the show's own file stays as it was
+// saved; a sound being listened to and a running preview end, and nothing
+// is left in the temporary folder.
+TEST_F(WerkstattWindowTest, EndSignalsKeepUnsavedChangesAndLeaveNothingBehind) {
+  const QString temp = dir.filePath("temp");
+  ASSERT_TRUE(QDir().mkpath(temp));
+  qputenv("TMPDIR", temp.toUtf8());
+  write(dir.filePath("tune.mid"), packtest::midi_bytes());
+  const struct Case {
+    const char* what;
+    int sig;
+    bool saved;       // saved as "Alpen" before the last change
+    bool changed;     // a change after that
+    bool asking;      // the signal comes while "Änderungen speichern?" is open
+    const char* kept;  // where the unsaved show goes
+  } cases[] = {
+      {"new show, listening and previewing (SIGTERM)", SIGTERM, false, true, false,
+       "pic.ungespeichert"},
+      {"saved show changed (SIGINT)", SIGINT, true, true, false, "Alpen.ungespeichert"},
+      {"again: the first name is taken (SIGHUP)", SIGHUP, true, true, false,
+       "Alpen.ungespeichert-2"},
+      {"while asking about the changes (SIGTERM)", SIGTERM, true, true, true,
+       "Alpen.ungespeichert-3"},
+      {"nothing unsaved (SIGTERM)", SIGTERM, true, false, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    make_window();
+    open(dir.filePath("pic.png"));
+    click_picture({100, 50});
+    type(w->slot_text(0), QStringLiteral("Hütte"));
+    std::string saved;
+    if (c.saved) {
+      save_answer = dir.filePath("Alpen");
+      ASSERT_TRUE(w->save_as());
+      saved = pack::list_package(save_answer).text;
+    }
+    if (c.changed)
+      click_picture({300, 60});
+    if (!c.saved) {
+      sound_answer = dir.filePath("tune.mid");
+      button(QStringLiteral("Wählen…"))->click();
+      button(QStringLiteral("▶ Anhören"))->click();
+      EXPECT_FALSE(QDir(temp).isEmpty());  // the sound listened to
+      preview_program = {QStringLiteral("sleep"), QStringLiteral("30")};
+      w->preview();
+      ASSERT_GT(preview_pid, 0);
+    }
+    const int asked = questions;
+    if (c.asking) {
+      while_asking = [&] {
+        std::raise(c.sig);
+        QTest::qWait(50);
+      };
+      change_answer = QMessageBox::Cancel;  // as a box closed without an answer
+      w->close();
+      while_asking = nullptr;
+    } else {
+      std::raise(c.sig);
+      QTest::qWait(50);
+    }
+    EXPECT_EQ(questions, asked + (c.asking ? 1 : 0));
+    EXPECT_FALSE(w->isVisible());
+    if (c.kept) {
+      const werkstatt::Loaded back = werkstatt::read_file(dir.filePath(QString::fromLatin1(c.kept)));
+      EXPECT_EQ(back.error, QString());
+      EXPECT_EQ(back.spots[0].text, QStringLiteral("Hütte"));
+      EXPECT_TRUE(back.spots[1].used);
+    }
+    if (c.saved) {
+      EXPECT_EQ(pack::list_package(dir.filePath("Alpen")).text, saved);
+    }
+    if (!c.saved) {
+      preview_program = {QStringLiteral("/bin/true")};
+      errno = 0;
+      EXPECT_NE(::kill(static_cast<pid_t>(preview_pid), 0), 0);  // ended and gone
+      EXPECT_EQ(errno, ESRCH);
+    }
+    EXPECT_TRUE(QDir(temp).isEmpty()) << QDir(temp).entryList().join(u' ').toStdString();
+  }
+  // Nothing but the kept files was written.
+  EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.ungespeichert*")}, QDir::Files).size(), 4);
 }
 
 }  // namespace
