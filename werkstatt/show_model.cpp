@@ -58,8 +58,15 @@ QString picture_refusal(const QString& path) {
                         "BMP bis 250 Megapixel), noch eine Show.");
 }
 
+// A placed slot without text is written with one more, empty field after
+// its text. The viewers read no field after the text and show no marker
+// without text; a free slot is written, by the packer too, as "n#0#0#", so
+// without that field a marker placed at 0,0 would come back as a free slot.
+constexpr int kPlacedFields = 5;
+
 // Slots from a show's hotspot text; a slot counts as used when it has a
-// text or its marker stands anywhere but at 0,0.
+// text, the field that marks a placed one, or a marker anywhere but at 0,0
+// (shows written before that field).
 Slots slots_from(const payload::HotspotParse& parse) {
   Slots spots;
   for (size_t k = 0; k < spots.size(); ++k) {
@@ -67,7 +74,8 @@ Slots slots_from(const payload::HotspotParse& parse) {
     s.x = parse.left[k];
     s.y = parse.top[k];
     s.text = parse.entries[k].info();
-    s.used = !s.text.isEmpty() || s.x != 0 || s.y != 0;
+    s.used = !s.text.isEmpty() || parse.entries[k].fields.size() >= kPlacedFields || s.x != 0 ||
+             s.y != 0;
     if (!s.used)
       s = Slot{};
   }
@@ -353,11 +361,25 @@ std::string ShowModel::hotspot_text() const {
   std::string text;
   for (int n = 1; n <= kSlots; ++n) {
     const Slot& s = slot(n - 1);
-    text += (n > 1 ? "|" : "") + (s.used ? show::hotspot_record(n, number(s.x), number(s.y),
-                                                                s.text.toStdString())
-                                         : show::hotspot_record(n, "0", "0", ""));
+    if (n > 1)
+      text += '|';
+    if (!s.used) {
+      text += show::hotspot_record(n, "0", "0", "");
+      continue;
+    }
+    text += show::hotspot_record(n, number(s.x), number(s.y), s.text.toStdString());
+    if (s.text.isEmpty())
+      text.append(kPlacedFields - 4, '#');
   }
   return text;
+}
+
+QList<int> ShowModel::textless() const {
+  QList<int> r;
+  for (int i = 0; i < kSlots; ++i)
+    if (slot(i).used && slot(i).text.isEmpty())
+      r.push_back(i);
+  return r;
 }
 
 show::Parts ShowModel::parts(std::string_view stub, const std::string& text) const {

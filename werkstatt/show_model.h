@@ -136,6 +136,8 @@ class ShowModel : public QObject {
 
   // The package's hotspot text: ten records, empty when no slot is used.
   std::string hotspot_text() const;
+  // The placed slots without text: the viewers show no marker for them.
+  QList<int> textless() const;
   // Every part of the show on `stub`, named for messages.
   show::Parts parts(std::string_view stub, const std::string& text) const;
   // Checks and writes the show with `stub` to `path`; the reason of a

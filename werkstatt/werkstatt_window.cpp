@@ -552,7 +552,12 @@ bool WerkstattWindow::write_to(const QString& path) {
     env_.error_box(text);
     return false;
   }
-  say(QStringLiteral("Gespeichert: %1").arg(path));
+  QString note;
+  for (int i : model_.textless())
+    note += (note.isEmpty() ? QString() : QStringLiteral(", ")) + QString::number(i + 1);
+  if (!note.isEmpty())
+    note = QStringLiteral(" – ohne Text und in der Show nicht zu sehen: Hotspot ") + note;
+  say(QStringLiteral("Gespeichert: %1").arg(path) + note);
   return true;
 }
 

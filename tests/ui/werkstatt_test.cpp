@@ -382,6 +382,8 @@ TEST_F(WerkstattWindowTest, EndSignalsKeepUnsavedChangesAndLeaveNothingBehind) {
   const QString temp = dir.filePath("temp");
   ASSERT_TRUE(QDir().mkpath(temp));
   qputenv("TMPDIR", temp.toUtf8());
+  // No sound server's client files in the folder either: no sound card.
+  qputenv("SDL_AUDIODRIVER", "dummy");
   write(dir.filePath("tune.mid"), packtest::midi_bytes());
   const struct Case {
     const char* what;

@@ -157,6 +157,34 @@ TEST_F(WerkstattModel, AShowWrittenIsReadBackWithEverythingItHolds) {
   EXPECT_EQ(back.start_mode, 'A');
 }
 
+// A marker placed without text keeps its place through save and open, at
+// 0,0 too, where a free slot's record has the same position and text; the
+// viewers count it as no hotspot.
+TEST_F(WerkstattModel, AMarkerWithoutTextKeepsItsPlaceAt00Too) {
+  open_picture();
+  model.place({0, 0});
+  model.place({5, 7});
+  model.place({0, 0});
+  model.set_text(2, QStringLiteral("Ecke"));
+  EXPECT_EQ(model.textless(), QList<int>({0, 1}));
+  const std::string text = model.hotspot_text();
+  EXPECT_EQ(text.substr(0, text.find("|5#")), "1#0#0##|2#5#7##|3#0#0#Ecke|4#0#0#");
+  const auto parse = payload::parse_hotspots(text);
+  ASSERT_TRUE(parse);
+  EXPECT_EQ(parse->hot_count, 1);
+
+  const werkstatt::StubRead stub = stubs.read(model.kind());
+  ASSERT_EQ(model.save(qpath("Leer"), stub.bytes), QString());
+  const Loaded back = werkstatt::read_file(qpath("Leer"));
+  ASSERT_EQ(back.error, QString());
+  for (int i = 0; i < werkstatt::kSlots; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(back.spots[static_cast<size_t>(i)], model.slot(i));
+  }
+  EXPECT_TRUE(back.spots[0].used);
+  EXPECT_FALSE(back.spots[3].used);
+}
+
 TEST_F(WerkstattModel, AShowOfThePackerIsReadAndWithoutHotspotsNoneAreWritten) {
   packtest::write_file(path("pic.jpg"), packtest::picture_bytes("jpeg", 64, 32));
   pack::PackOptions o;
