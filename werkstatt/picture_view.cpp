@@ -66,13 +66,39 @@ void PictureView::set_selected(int i) {
   }
 }
 
-QPointF PictureView::origin() const {
-  return picture_origin(shown_size(size_, zoom_), viewport()->size(),
-                        QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value()));
+double PictureView::ratio() const { return tk::ratio(viewport()); }
+
+QSize PictureView::view_px() const {
+  const double r = ratio();
+  return {tk::to_device(viewport()->width(), r), tk::to_device(viewport()->height(), r)};
 }
 
-QPointF PictureView::to_picture(QPointF v) const { return werkstatt::to_picture(v, origin(), zoom_); }
-QPointF PictureView::to_view(QPointF p) const { return to_screen(p, origin(), zoom_); }
+QPointF PictureView::origin() const {
+  // On a whole device pixel, so that at 100 % a picture pixel is a screen pixel.
+  const QPointF o = picture_origin(shown_size(size_, zoom_), view_px(),
+                                   QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value()));
+  return {std::floor(o.x()), std::floor(o.y())};
+}
+
+QPointF PictureView::device_offset() const {
+  // The view's place in the window, in device pixels, is drawn from the
+  // nearest whole one (a fraction off at some ratios).
+  const QPointF at = QPointF(viewport()->mapTo(window(), QPoint())) * ratio();
+  return {std::floor(at.x() + 0.5) - at.x(), std::floor(at.y() + 0.5) - at.y()};
+}
+
+QPointF PictureView::to_picture(QPointF v) const {
+  return werkstatt::to_picture(v * ratio() - device_offset(), origin(), zoom_);
+}
+QPointF PictureView::pixel_at(QPointF v) const {
+  const QPointF d = v * ratio() - device_offset();
+  return werkstatt::to_picture(QPointF(std::floor(d.x()) + 0.5, std::floor(d.y()) + 0.5), origin(),
+                               zoom_);
+}
+
+QPointF PictureView::to_view(QPointF p) const {
+  return (to_screen(p, origin(), zoom_) + device_offset()) / ratio();
+}
 
 void PictureView::place_markers() {
   for (size_t i = 0; i < markers_.size(); ++i) {
@@ -81,9 +107,10 @@ void PictureView::place_markers() {
       m->hide();
       continue;
     }
-    // The marker's top left corner on its point, as in the viewers.
+    // The marker's top left corner on its point, as in the viewers: at the
+    // nearest of the window's own pixels.
     const QPointF v = to_view(points_[i]);
-    m->move(int(std::floor(v.x())), int(std::floor(v.y())));
+    m->move(int(std::floor(v.x() + 0.5)), int(std::floor(v.y() + 0.5)));
     m->show();
     m->raise();
   }
@@ -91,7 +118,7 @@ void PictureView::place_markers() {
 
 void PictureView::update_scroll_range() {
   const QSize shown = shown_size(size_, zoom_);
-  const QSize view = viewport()->size();
+  const QSize view = view_px();
   horizontalScrollBar()->setRange(0, std::max(0, shown.width() - view.width()));
   verticalScrollBar()->setRange(0, std::max(0, shown.height() - view.height()));
   horizontalScrollBar()->setPageStep(view.width());
@@ -102,7 +129,7 @@ void PictureView::update_scroll_range() {
 
 void PictureView::fit() {
   fit_ = true;
-  zoom_ = fit_zoom(size_, viewport()->size());
+  zoom_ = fit_zoom(size_, view_px());
   update_scroll_range();
   horizontalScrollBar()->setValue(0);
   verticalScrollBar()->setValue(0);
@@ -118,7 +145,7 @@ void PictureView::set_zoom(double zoom, QPointF at) {
   fit_ = false;
   zoom_ = zoom;
   update_scroll_range();
-  const QPointF scroll = scroll_for_anchor(anchor, at, zoom_);
+  const QPointF scroll = scroll_for_anchor(anchor, at * ratio(), zoom_);
   horizontalScrollBar()->setValue(int(std::lround(scroll.x())));
   verticalScrollBar()->setValue(int(std::lround(scroll.y())));
   place_markers();
@@ -131,7 +158,11 @@ void PictureView::zoom_by(int steps) {
 }
 
 void PictureView::zoom_by(int steps, QPointF at) {
-  set_zoom(step_zoom(zoom_, steps, size_, viewport()->size()), at);
+  set_zoom(step_zoom(zoom_, steps, size_, view_px()), at);
+}
+
+void PictureView::actual_size() {
+  set_zoom(1.0, QPointF(viewport()->width() / 2.0, viewport()->height() / 2.0));
 }
 
 void PictureView::paintEvent(QPaintEvent* e) {
@@ -139,11 +170,16 @@ void PictureView::paintEvent(QPaintEvent* e) {
   p.fillRect(e->rect(), QColor(0x30, 0x30, 0x30));
   if (image_.isNull() && preview_.isNull())
     return;
+  // Drawn in device pixels: one unit is one screen pixel.
+  const double r = ratio();
+  const QPointF off = device_offset();
+  p.setWorldTransform(QTransform(1 / r, 0, 0, 1 / r, off.x() / r, off.y() / r));
+  const QRectF dirty = QTransform(r, 0, 0, r, -off.x(), -off.y()).mapRect(QRectF(e->rect()));
   const QPointF o = origin();
   const QSizeF shown = QSizeF(size_) * zoom_;
   const QRectF target(o, shown);
   // Only what is exposed, from the smaller copy while it has pixels enough.
-  const QRectF visible = target.intersected(QRectF(e->rect()));
+  const QRectF visible = target.intersected(QRectF(dirty.toAlignedRect()));
   if (visible.isEmpty())
     return;
   const bool use_preview =
@@ -182,13 +218,13 @@ void PictureView::wheelEvent(QWheelEvent* e) {
 void PictureView::mousePressEvent(QMouseEvent* e) {
   if (e->button() == Qt::RightButton || e->button() == Qt::MiddleButton) {
     panning_ = true;
-    pan_last_ = e->position().toPoint();
+    pan_last_ = e->position();
     viewport()->setCursor(Qt::ClosedHandCursor);
     return;
   }
   if (e->button() != Qt::LeftButton || size_.isEmpty())
     return;
-  const QPointF p = to_picture(e->position());
+  const QPointF p = pixel_at(e->position());
   if (p.x() >= 0 && p.y() >= 0 && p.x() < size_.width() && p.y() < size_.height())
     emit clicked(p);
 }
@@ -196,10 +232,13 @@ void PictureView::mousePressEvent(QMouseEvent* e) {
 void PictureView::mouseMoveEvent(QMouseEvent* e) {
   if (!panning_)
     return;
-  const QPoint d = e->position().toPoint() - pan_last_;
-  pan_last_ = e->position().toPoint();
-  horizontalScrollBar()->setValue(horizontalScrollBar()->value() - d.x());
-  verticalScrollBar()->setValue(verticalScrollBar()->value() - d.y());
+  // Whole screen pixels; the rest of a move counts with the next one.
+  const double r = ratio();
+  const QPointF d = (e->position() - pan_last_) * r;
+  const long dx = std::lround(d.x()), dy = std::lround(d.y());
+  pan_last_ += QPointF(double(dx), double(dy)) / r;
+  horizontalScrollBar()->setValue(horizontalScrollBar()->value() - int(dx));
+  verticalScrollBar()->setValue(verticalScrollBar()->value() - int(dy));
 }
 
 void PictureView::mouseReleaseEvent(QMouseEvent*) {
@@ -243,7 +282,7 @@ bool PictureView::eventFilter(QObject* watched, QEvent* e) {
       const QPointF v =
           viewport()->mapFromGlobal(static_cast<QMouseEvent*>(e)->globalPosition()) - drag_offset_;
       // The point is the marker's top left corner: the pixel under it.
-      const QPointF p = to_picture(v + QPointF(0.5, 0.5));
+      const QPointF p = pixel_at(v);
       const QPointF moved = static_cast<QMouseEvent*>(e)->globalPosition() - drag_start_;
       if (moved.manhattanLength() >= 2)
         emit markerMoved(i, p);

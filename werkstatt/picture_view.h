@@ -1,6 +1,8 @@
 // The picture with its hotspot markers: fitted at first, zoomed with the
 // wheel, panned with the right or middle button or the scroll bars. A left
 // click on the picture asks for a hotspot there; a marker can be dragged.
+// The picture is drawn in the screen's own (device) pixels, the markers in
+// Qt's logical pixels as the viewers draw them.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -34,13 +36,20 @@ class PictureView : public QAbstractScrollArea {
   void set_marker(int i, bool shown, QPointF p);
   void set_selected(int i);
 
+  // Screen (device) pixels per picture pixel: at 1 a picture pixel is a
+  // pixel of the screen, whatever the desktop's scale.
   double zoom() const { return zoom_; }
   bool fitted() const { return fit_; }
   void fit();
+  void actual_size();  // zoom 1, around the view's centre
   void zoom_by(int steps);        // around the view's centre
   void zoom_by(int steps, QPointF at);
+  // A point of the view (Qt's logical pixels) and a point of the picture.
   QPointF to_picture(QPointF view_pos) const;
   QPointF to_view(QPointF picture_pos) const;
+  // Where on the picture the screen pixel under a point of the view shows:
+  // the centre of that pixel, in picture pixels.
+  QPointF pixel_at(QPointF view_pos) const;
   tk::Label* marker(int i) const { return markers_[static_cast<size_t>(i)]; }
 
  signals:
@@ -62,7 +71,10 @@ class PictureView : public QAbstractScrollArea {
  private:
   void set_zoom(double zoom, QPointF anchor_view);
   void update_scroll_range();
-  QPointF origin() const;
+  double ratio() const;
+  QSize view_px() const;   // the view's size in device pixels
+  QPointF device_offset() const;
+  QPointF origin() const;  // the picture's top left, device pixels of the view
   void place_markers();
   void build_markers();
 
@@ -77,7 +89,7 @@ class PictureView : public QAbstractScrollArea {
   int selected_ = -1;
   // Panning with the right or middle button, or dragging a marker.
   bool panning_ = false;
-  QPoint pan_last_;
+  QPointF pan_last_;
   int dragging_ = -1;
   QPointF drag_offset_;  // press point within the marker
   QPointF drag_start_;   // global press point

@@ -62,6 +62,7 @@ const QString kHelp = QStringLiteral(
     "Strg+Umschalt+Z, Strg+Y\tWiederholen\n"
     "Entf\tGewählten Hotspot entfernen\n"
     "+ / − / 0\tVergrößern / Verkleinern / Einpassen\n"
+    "1\tOriginalgröße: ein Bildpunkt je Bildschirmpunkt\n"
     "Mausrad\tVergrößern und verkleinern\n"
     "Rechte oder mittlere Maustaste ziehen\tBild verschieben\n"
     "F1\tDiese Hilfe\n"
@@ -385,6 +386,8 @@ void WerkstattWindow::build_actions() {
   add(view, "zoomOut", QStringLiteral("Ver&kleinern"), {QKeySequence(Qt::Key_Minus)},
       [this] { view_->zoom_by(-1); });
   add(view, "fit", QStringLiteral("&Einpassen"), {QKeySequence(Qt::Key_0)}, [this] { view_->fit(); });
+  add(view, "actualSize", QStringLiteral("&Originalgröße"), {QKeySequence(Qt::Key_1)},
+      [this] { view_->actual_size(); });
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Hilfe"));
   add(help, "help", QStringLiteral("&Tasten und Bedienung"), {QKeySequence(Qt::Key_F1)},
@@ -742,7 +745,7 @@ void WerkstattWindow::update_actions() {
   // A first look is worked on as the picture itself (saving it waits for
   // the whole picture).
   const bool pic = model_.has_picture() && (!loader_ || first_look_);
-  for (const char* name : {"save", "saveAs", "zoomIn", "zoomOut", "fit"})
+  for (const char* name : {"save", "saveAs", "zoomIn", "zoomOut", "fit", "actualSize"})
     action(QString::fromLatin1(name))->setEnabled(pic);
   action(QStringLiteral("preview"))->setEnabled(pic && !preview_);
   action(QStringLiteral("remove"))->setEnabled(selected_ >= 0 && model_.slot(selected_).used);

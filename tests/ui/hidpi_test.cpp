@@ -4,15 +4,20 @@
 // pixels, the markers on their points, sizes taken from the screen in device
 // pixels (offscreen).
 #include <QBuffer>
+#include <QFile>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
 #include <string>
 
 #include "frmViewerVertikal.h"
+#include "picture_view.h"
 #include "ui_fixtures.h"
+#include "werkstatt_window.h"
 
 using uitest::Package;
 
@@ -309,3 +314,80 @@ TEST_F(TallHiDpi, DisplayHeightInDevicePixels) {
   EXPECT_EQ(f->slider2->Value(), std::lround(100.0 * avail / (avail / 2)));
   EXPECT_NEAR(f->pic1Links->Height(), avail, 1);
 }
+
+// The Werkstatt: at 100 % every screen pixel of the view shows its picture
+// pixel, and a click places the hotspot on the picture pixel that the
+// screen shows under the pointer (at 100 % and zoomed in), its marker on
+// that pixel's corner within half a logical pixel.
+TEST(WerkstattHiDpi, PicturePixelForPixelAndAClickOnThePixelUnderThePointer) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const auto& [name, bytes] : {std::pair{"wide", std::string("wide viewer")},
+                                    std::pair{"tall", std::string("tall viewer")},
+                                    std::pair{"pic.png", checker_png(kW, kH)}}) {
+    QFile f(dir.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  }
+  werkstatt::FileStubs stubs(dir.filePath("wide"), dir.filePath("tall"));
+  werkstatt::WindowEnv env;
+  env.stubs = &stubs;
+  env.error_box = [](const QString& t) { ADD_FAILURE() << t.toStdString(); };
+  werkstatt::WerkstattWindow w(env);
+  w.resize(1200, 500);  // the picture zoomed in still fits the view
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QSignalSpy loaded(&w, &werkstatt::WerkstattWindow::loaded);
+  w.open_file(dir.filePath("pic.png"));
+  ASSERT_TRUE(loaded.wait(10000));
+  werkstatt::PictureView* v = w.view();
+  QWidget* port = v->viewport();
+  const double r = w.devicePixelRatioF();
+  EXPECT_NEAR(r, scale_factor(), 1e-9);
+  // Fitted to the view's screen pixels.
+  EXPECT_NEAR(v->zoom() * kW, tk::to_device(port->width(), r), 1.0);
+
+  for (int steps : {0, 4}) {
+    SCOPED_TRACE(steps);
+    for (int i = 0; i < werkstatt::kSlots; ++i)  // no marker over the picture
+      w.model().remove(i);
+    v->actual_size();
+    v->zoom_by(steps);
+    QCoreApplication::processEvents();
+    const double z = v->zoom();
+    if (steps == 0) {
+      EXPECT_EQ(z, 1.0);
+    }
+    // Clicks on whole and fractional logical points inside the picture.
+    for (const QPointF frac : {QPointF(0.1, 0.2), QPointF(0.37, 0.61), QPointF(0.83, 0.9)}) {
+      // As the screen shows it now (the list beside it grows with each
+      // hotspot, which may move the picture).
+      QCoreApplication::processEvents();
+      const int slot = w.model().next_free();
+      const QImage shot = device_shot(&w);
+      // The picture's top left in device pixels of the window.
+      const QPointF o = device_at(port, r) + v->to_view({0, 0}) * r;
+      const int left = int(std::lround(o.x())), top = int(std::lround(o.y()));
+      EXPECT_NEAR(o.x(), left, 1e-6);
+      EXPECT_NEAR(o.y(), top, 1e-6);
+      if (z == 1.0 && slot == 0) {
+        EXPECT_EQ(wrong_pixel(shot, left, top, kW, left, left + kW, top, top + kH), "");
+      }
+      const QPointF at = v->to_view({frac.x() * kW, frac.y() * kH}) + QPointF(0.25, 0.5);
+      mouse(port, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+      mouse(port, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+      ASSERT_TRUE(w.model().slot(slot).used);
+      const int x = int(w.model().slot(slot).x), y = int(w.model().slot(slot).y);
+      const QPointF pointer = device_at(port, r) + at * r;
+      const QPoint under(int(std::floor(pointer.x())), int(std::floor(pointer.y())));
+      EXPECT_EQ(shot.pixel(under), checker(x, y))
+          << "clicked device pixel " << under.x() << "," << under.y() << " placed " << x << "," << y;
+      QCoreApplication::processEvents();
+      const QPointF corner = device_at(port, r) + v->to_view({double(x), double(y)}) * r;
+      const QPointF marker = device_at(v->marker(slot), r);
+      EXPECT_NEAR(marker.x(), corner.x(), r / 2 + 1e-9);
+      EXPECT_NEAR(marker.y(), corner.y(), r / 2 + 1e-9);
+    }
+  }
+}
+
