@@ -2,7 +2,9 @@
 // saving and opening again, the question on close, keys and zoom.
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -10,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -459,6 +463,161 @@ TEST_F(WerkstattWindowTest, EndSignalsKeepUnsavedChangesAndLeaveNothingBehind) {
   }
   // Nothing but the kept files was written.
   EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.ungespeichert*")}, QDir::Files).size(), 4);
+}
+
+// A file dropped on the window opens as Ctrl+O opens it: a picture starts a
+// new show, a show opens with its hotspots; anything else is refused with
+// the reason and the open show stays. Several files or a remote one are
+// not taken at all.
+TEST_F(WerkstattWindowTest, ADroppedPictureOrShowOpensAnythingElseIsRefused) {
+  open(dir.filePath("pic.png"));
+  click_picture({100, 50});
+  type(w->slot_text(0), QStringLiteral("Gipfel"));
+  save_answer = dir.filePath("Alpen");
+  ASSERT_TRUE(w->save_as());
+  write(dir.filePath("notes.txt"), "hello");
+  write(dir.filePath("other.bmp"), uitest::image_bytes(300, 600, "BMP"));
+
+  const struct Case {
+    const char* what;
+    QList<QUrl> urls;
+    bool taken;         // the drag is accepted
+    bool opens;         // and what it brings opens
+    const char* title;  // the title after it
+  } cases[] = {
+      {"a picture", {QUrl::fromLocalFile(dir.filePath("other.bmp"))}, true, true, "other"},
+      {"a show", {QUrl::fromLocalFile(dir.filePath("Alpen"))}, true, true, "Alpen"},
+      {"no picture", {QUrl::fromLocalFile(dir.filePath("notes.txt"))}, true, false, "Alpen"},
+      {"two files",
+       {QUrl::fromLocalFile(dir.filePath("pic.png")), QUrl::fromLocalFile(dir.filePath("other.bmp"))},
+       false, false, "Alpen"},
+      {"a remote file", {QUrl(QStringLiteral("https://example.org/pic.png"))}, false, false, "Alpen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    errors.clear();
+    QMimeData data;
+    data.setUrls(c.urls);
+    // Over the picture, which leaves the drop to the window.
+    QWidget* target = w->view()->viewport();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_EQ(enter.isAccepted(), c.taken);
+    if (c.taken) {
+      QSignalSpy spy(w.get(), &WerkstattWindow::loaded);
+      QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &drop);
+      ASSERT_TRUE(spy.wait(10000));
+      EXPECT_EQ(spy.front().front().toBool(), c.opens);
+    }
+    EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.title) + QStringLiteral("[*] – Tormelin-Werkstatt"));
+    EXPECT_TRUE(w->model().has_picture());
+    if (c.taken && !c.opens) {
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_TRUE(errors[0].contains(QStringLiteral("notes.txt")) &&
+                  errors[0].contains(QStringLiteral("noch eine Show")))
+          << errors[0].toStdString();
+    }
+  }
+  // The show opened by the drop came with its hotspot and its kind.
+  EXPECT_EQ(w->model().slot(0).text, QStringLiteral("Gipfel"));
+  EXPECT_EQ(w->model().kind(), werkstatt::Kind::Wide);
+}
+
+// The sound: what a viewer can play (MIDI, MP3) is taken and shown, other
+// files are refused with the reason and the sound chosen before stays;
+// "Entfernen" takes it out, undo brings it back.
+TEST_F(WerkstattWindowTest, SoundChoiceTakesMidiAndMp3RefusesTheRestAndRemoves) {
+  open(dir.filePath("pic.png"));
+  write(dir.filePath("tune.mid"), packtest::midi_bytes());
+  const std::string mp3 = packtest::mp3_bytes();
+  ASSERT_FALSE(mp3.empty()) << "lame (scripts/deps) makes the MP3";
+  write(dir.filePath("tone.mp3"), mp3);
+  write(dir.filePath("tune.wav"), packtest::pcm_wav());
+  const auto label = [this](const QString& start) {
+    for (auto* l : w->findChildren<QLabel*>())
+      if (l->text().startsWith(start))
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(label(QStringLiteral("kein Klang")));
+  EXPECT_FALSE(button(QStringLiteral("Entfernen"))->isEnabled());
+
+  const struct Case {
+    const char* file;
+    const char* shown;  // the sound shown afterwards
+  } cases[] = {
+      {"tune.mid", "tune.mid (MIDI"},
+      {"tone.mp3", "tone.mp3 (MP3"},
+      {"tune.wav", "tone.mp3 (MP3"},  // refused: the MP3 stays
+      {"pic.png", "tone.mp3 (MP3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    errors.clear();
+    sound_answer = dir.filePath(QString::fromLatin1(c.file));
+    button(QStringLiteral("Wählen…"))->click();
+    EXPECT_TRUE(label(QString::fromUtf8(c.shown)));
+    const bool refused = !QString::fromUtf8(c.shown).startsWith(QString::fromLatin1(c.file));
+    ASSERT_EQ(errors.size(), refused ? 1u : 0u);
+    if (refused) {
+      EXPECT_TRUE(errors[0].contains(QString::fromLatin1(c.file)) &&
+                  errors[0].contains(QStringLiteral("nur MIDI- und MP3-Dateien")))
+          << errors[0].toStdString();
+      EXPECT_EQ(w->status_text(), errors[0]);
+    }
+  }
+  EXPECT_TRUE(button(QStringLiteral("▶ Anhören"))->isEnabled());
+  button(QStringLiteral("Entfernen"))->click();
+  EXPECT_FALSE(w->model().sound());
+  EXPECT_TRUE(label(QStringLiteral("kein Klang")));
+  EXPECT_FALSE(button(QStringLiteral("▶ Anhören"))->isEnabled());
+  QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(label(QStringLiteral("tone.mp3 (MP3")));
+}
+
+// F1 shows the help, and it names every key with the action it really
+// starts.
+TEST_F(WerkstattWindowTest, F1ShowsAHelpListingTheKeys) {
+  QString help;
+  QTimer::singleShot(0, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      help = box->text();
+      box->accept();
+    }
+  });
+  QTest::keyClick(w.get(), Qt::Key_F1);
+  ASSERT_FALSE(help.isEmpty()) << "no help box";
+  const struct Case {
+    const char* text;  // as the help names it
+    const char* action;
+    QKeySequence key;
+  } keys[] = {
+      {"Strg+N", "new", QKeySequence(Qt::CTRL | Qt::Key_N)},
+      {"Strg+O", "open", QKeySequence(Qt::CTRL | Qt::Key_O)},
+      {"Strg+S\t", "save", QKeySequence(Qt::CTRL | Qt::Key_S)},
+      {"Strg+Umschalt+S", "saveAs", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+      {"Strg+P", "preview", QKeySequence(Qt::CTRL | Qt::Key_P)},
+      {"F5", "preview", QKeySequence(Qt::Key_F5)},
+      {"Strg+Z", "undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+      {"Strg+Umschalt+Z", "redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+      {"Strg+Y", "redo", QKeySequence(Qt::CTRL | Qt::Key_Y)},
+      {"Entf", "remove", QKeySequence(Qt::Key_Delete)},
+      {"+ /", "zoomIn", QKeySequence(Qt::Key_Plus)},
+      {"− /", "zoomOut", QKeySequence(Qt::Key_Minus)},
+      {"/ 0", "fit", QKeySequence(Qt::Key_0)},
+      {"\n1\t", "actualSize", QKeySequence(Qt::Key_1)},
+      {"F1", "help", QKeySequence(Qt::Key_F1)},
+      {"Strg+Q", "quit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+  };
+  for (const Case& k : keys) {
+    SCOPED_TRACE(k.text);
+    EXPECT_TRUE(help.contains(QString::fromUtf8(k.text)));
+    QAction* a = w->action(QString::fromLatin1(k.action));
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->shortcuts().contains(k.key));
+  }
 }
 
 }  // namespace
