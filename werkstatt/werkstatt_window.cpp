@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
@@ -27,6 +28,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,7 +45,8 @@
 namespace werkstatt {
 namespace {
 
-constexpr int kPreviewSide = 2560;     // the drawn copy's longest side at most, pixels
+constexpr int kPreviewSide = 2560;     // the drawn copy's longest side at most, pixels,
+                                       // or the screen's longest side in device pixels
 constexpr int kListenPollMs = 250;     // how often the end of a played sound is looked for
 constexpr int kPreviewEndMs = 3000;    // a preview's time to end on SIGTERM before it is killed
 constexpr int kKeptNames = 20;         // numbered names tried for the unsaved changes
@@ -416,7 +419,10 @@ void WerkstattWindow::start_load(const QString& path) {
   const Stubs* stubs = env_.stubs;
   const std::function<void()> decoding_whole = env_.decoding_whole;
   const QSize box = view_->viewport()->size() * view_->devicePixelRatioF();
-  loader_ = QThread::create([this, path, result, stubs, box, decoding_whole] {
+  const QScreen* on = view_->screen();
+  const QSize screen = on ? on->geometry().size() * view_->devicePixelRatioF() : QSize();
+  const int side = std::max({kPreviewSide, screen.width(), screen.height()});
+  loader_ = QThread::create([this, path, result, stubs, box, side, decoding_whole] {
     // A show's kind from its own viewer where that is one of ours.
     Loaded l = read_file(
         path, [stubs](std::string_view stub) { return stubs ? stubs->kind_of(stub) : std::nullopt; },
@@ -431,9 +437,8 @@ void WerkstattWindow::start_load(const QString& path) {
     QImage preview;
     if (l.error.isEmpty()) {
       const QSize own = l.picture.image.size();
-      if (own.width() > kPreviewSide || own.height() > kPreviewSide)
-        preview = picture::scaled_copy(l.picture.image,
-                                       own.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio));
+      if (own.width() > side || own.height() > side)
+        preview = picture::scaled_copy(l.picture.image, own.scaled(side, side, Qt::KeepAspectRatio));
     }
     result->first = std::move(l);
     result->second = std::move(preview);
