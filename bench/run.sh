@@ -60,6 +60,8 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   "$1/bench/bench_tick_rate"
   echo "== Werkstatt: 30-megapixel JPEG opened"
   "$1/bench/bench_werkstatt" "$2/big.jpg"
+  echo "== Werkstatt: 30-megapixel photo (6708x4472) opened"
+  "$1/bench/bench_werkstatt" "$2/plain.jpg"
   echo "== Werkstatt: 120-megapixel JPEG opened, a show of it saved"
   "$1/bench/bench_werkstatt" "$2/wide.jpg" "$1/viewer/Tormelin"
 ' bench "$build" "$work" 2>&1 | grep -v QStandardPaths
