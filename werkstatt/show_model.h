@@ -83,10 +83,10 @@ Loaded read_show_bytes(std::shared_ptr<const std::string> file, const StubKind& 
 // decoded yet; refused as read_file refuses it (`error` set).
 void decode_whole(Loaded& loaded, const QString& path);
 
-// A first look at a JPEG not decoded yet: the picture fitted into `box`,
-// decoded at a size the decoder reaches by itself (eighths), a fraction of
-// the whole decode's work. Null when the picture fits `box` as it is or no
-// such look can be made.
+// A first look at a JPEG not decoded yet: the picture fitted into `box`.
+// The decoder scales by eighths itself, so this costs a fraction of the
+// whole decode. Null when the picture fits `box` as it is or no such look
+// can be made.
 QImage first_look(const Picture& picture, QSize box);
 
 // Why `text` cannot be a hotspot's text (German), or empty.

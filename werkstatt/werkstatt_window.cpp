@@ -424,9 +424,10 @@ void WerkstattWindow::start_load(const QString& path) {
   const int side = std::max({kPreviewSide, screen.width(), screen.height()});
   loader_ = QThread::create([this, path, result, stubs, box, side, decoding_whole] {
     // A show's kind from its own viewer where that is one of ours.
-    Loaded l = read_file(
-        path, [stubs](std::string_view stub) { return stubs ? stubs->kind_of(stub) : std::nullopt; },
-        Decode::JpegLater);
+    const StubKind stub_kind = [stubs](std::string_view stub) {
+      return stubs ? stubs->kind_of(stub) : std::nullopt;
+    };
+    Loaded l = read_file(path, stub_kind, Decode::JpegLater);
     if (const QImage look = first_look(l.picture, box); !look.isNull()) {
       QMetaObject::invokeMethod(
           this, [this, l, look, path] { show_first_look(l, look, path); }, Qt::QueuedConnection);
@@ -480,7 +481,7 @@ void WerkstattWindow::show_first_look(Loaded loaded, const QImage& look, const Q
   view_->set_picture(size, QImage(), look);
   first_look_ = true;
   update_actions();
-  say(QStringLiteral("%1 × %2 Pixel, das Bild wird noch ganz gelesen. Ein Klick ins Bild setzt "
+  say(QStringLiteral("%1 × %2 Pixel, das Bild wird noch vollständig gelesen. Ein Klick ins Bild setzt "
                      "den nächsten Hotspot.")
           .arg(size.width())
           .arg(size.height()));
