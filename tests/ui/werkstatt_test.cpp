@@ -318,11 +318,15 @@ TEST_F(WerkstattWindowTest, LargeJpegIsWorkedOnFromAFirstLookUntilTheWholePictur
   // The first look, fitted as the whole picture fits, while that still decodes.
   EXPECT_TRUE(w->loading());
   EXPECT_FALSE(w->model().picture().decoded);
-  const QSize view = w->view()->viewport()->size();
+  const double ratio = w->view()->devicePixelRatioF();
+  const QSize view = w->view()->viewport()->size() * ratio;  // device pixels
   EXPECT_DOUBLE_EQ(w->view()->zoom(), werkstatt::fit_zoom({4000, 1000}, view));
   const QImage shot = w->view()->viewport()->grab().toImage();
-  const QRgb upper = shot.pixel(w->view()->to_view({2000, 100}).toPoint());
-  const QRgb lower = shot.pixel(w->view()->to_view({2000, 900}).toPoint());
+  const auto shown = [&](QPointF p) {
+    return shot.pixel((w->view()->to_view(p) * ratio).toPoint());
+  };
+  const QRgb upper = shown({2000, 100});
+  const QRgb lower = shown({2000, 900});
   EXPECT_NEAR(qBlue(upper), 160, 12);
   EXPECT_NEAR(qGreen(lower), 120, 12);
   EXPECT_NEAR(qBlue(lower), 40, 12);
