@@ -145,7 +145,7 @@ void PictureView::set_zoom(double zoom, QPointF at) {
   fit_ = false;
   zoom_ = zoom;
   update_scroll_range();
-  const QPointF scroll = scroll_for_anchor(anchor, at * ratio(), zoom_);
+  const QPointF scroll = scroll_for_anchor(anchor, at * ratio() - device_offset(), zoom_);
   horizontalScrollBar()->setValue(int(std::lround(scroll.x())));
   verticalScrollBar()->setValue(int(std::lround(scroll.y())));
   place_markers();

@@ -389,5 +389,16 @@ TEST(WerkstattHiDpi, PicturePixelForPixelAndAClickOnThePixelUnderThePointer) {
       EXPECT_NEAR(marker.y(), corner.y(), r / 2 + 1e-9);
     }
   }
-}
 
+  // The wheel zooms around the pointer: the picture point under it stays
+  // (across: the picture is wider than the view by now).
+  v->zoom_by(5);
+  ASSERT_GT(v->zoom() * kW, tk::to_device(port->width(), r));
+  const QPointF at = v->to_view({kW * 0.3, kH * 0.6}) + QPointF(0.5, 0);
+  const double before = v->to_picture(at).x(), zoom = v->zoom();
+  QWheelEvent wheel(at, port->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(port, &wheel);
+  EXPECT_GT(v->zoom(), zoom);
+  EXPECT_NEAR(v->to_picture(at).x(), before, 0.5 / v->zoom() + 1e-9);
+}
