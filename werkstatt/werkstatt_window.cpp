@@ -52,24 +52,41 @@ constexpr int kPreviewEndMs = 3000;    // a preview's time to end on SIGTERM bef
 constexpr int kKeptNames = 20;         // numbered names tried for the unsaved changes
 constexpr const char* kProgram = "Tormelin-Werkstatt";
 
-const QString kHelp = QStringLiteral(
+const char* const kHelpIntro =
     "Tormelin-Werkstatt: eine Show aus einem Panoramabild machen.\n\n"
     "Ein Klick mit der linken Maustaste auf das Bild setzt den nächsten freien Hotspot; "
-    "sein Text kann sofort getippt werden. Hotspots lassen sich mit der Maus verschieben.\n\n"
-    "Strg+N\tNeue Show aus einem Bild\n"
-    "Strg+O\tBild oder Show öffnen\n"
-    "Strg+S\tSpeichern\n"
-    "Strg+Umschalt+S\tSpeichern unter…\n"
-    "Strg+P, F5\tVorschau\n"
-    "Strg+Z\tRückgängig\n"
-    "Strg+Umschalt+Z, Strg+Y\tWiederholen\n"
-    "Entf\tGewählten Hotspot entfernen\n"
-    "+ / − / 0\tVergrößern / Verkleinern / Einpassen\n"
-    "1\tOriginalgröße: ein Bildpunkt je Bildschirmpunkt\n"
-    "Mausrad\tVergrößern und verkleinern\n"
-    "Rechte oder mittlere Maustaste ziehen\tBild verschieben\n"
-    "F1\tDiese Hilfe\n"
-    "Strg+Q\tBeenden");
+    "sein Text kann sofort getippt werden. Hotspots lassen sich mit der Maus verschieben.";
+
+// The keys and what they do, as the help lists them.
+const char* const kHelpKeys[][2] = {
+    {"Strg+N", "Neue Show aus einem Bild"},
+    {"Strg+O", "Bild oder Show öffnen"},
+    {"Strg+S", "Speichern"},
+    {"Strg+Umschalt+S", "Speichern unter…"},
+    {"Strg+P, F5", "Vorschau"},
+    {"Strg+Z", "Rückgängig"},
+    {"Strg+Umschalt+Z, Strg+Y", "Wiederholen"},
+    {"Entf", "Gewählten Hotspot entfernen"},
+    {"+ / − / 0", "Vergrößern / Verkleinern / Einpassen"},
+    {"1", "Originalgröße: ein Bildpunkt je Bildschirmpunkt"},
+    {"Mausrad", "Vergrößern und verkleinern"},
+    {"Rechte oder mittlere Maustaste ziehen", "Bild verschieben"},
+    {"F1", "Diese Hilfe"},
+    {"Strg+Q", "Beenden"},
+};
+
+// The help as rich text: the keys in a table of two columns.
+QString help_text() {
+  QString t = QStringLiteral("<p>") +
+              QString::fromUtf8(kHelpIntro).toHtmlEscaped().replace(QStringLiteral("\n\n"),
+                                                                     QStringLiteral("</p><p>")) +
+              QStringLiteral("</p><table cellspacing=\"0\" cellpadding=\"2\">");
+  for (const auto& [keys, what] : kHelpKeys)
+    t += QStringLiteral("<tr><td style=\"padding-right:16px\">%1</td>"
+                        "<td style=\"white-space:nowrap\">%2</td></tr>")
+             .arg(QString::fromUtf8(keys).toHtmlEscaped(), QString::fromUtf8(what).toHtmlEscaped());
+  return t + QStringLiteral("</table>");
+}
 
 // A slot's text: Ctrl+Z and its kin go to the window's undo, which also
 // holds the text changes.
@@ -762,9 +779,9 @@ void WerkstattWindow::update_actions() {
 }
 
 void WerkstattWindow::show_help() {
-  QMessageBox box(QMessageBox::Information, QStringLiteral("Hilfe – Tormelin-Werkstatt"), kHelp,
-                  QMessageBox::Ok, this);
-  box.setTextFormat(Qt::PlainText);
+  QMessageBox box(QMessageBox::Information, QStringLiteral("Hilfe – Tormelin-Werkstatt"),
+                  help_text(), QMessageBox::Ok, this);
+  box.setTextFormat(Qt::RichText);
   box.exec();
 }
 

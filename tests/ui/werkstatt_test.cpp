@@ -594,30 +594,31 @@ TEST_F(WerkstattWindowTest, F1ShowsAHelpListingTheKeys) {
   QTest::keyClick(w.get(), Qt::Key_F1);
   ASSERT_FALSE(help.isEmpty()) << "no help box";
   const struct Case {
-    const char* text;  // as the help names it
+    const char* text;  // the help's cell that names it
     const char* action;
     QKeySequence key;
   } keys[] = {
       {"Strg+N", "new", QKeySequence(Qt::CTRL | Qt::Key_N)},
       {"Strg+O", "open", QKeySequence(Qt::CTRL | Qt::Key_O)},
-      {"Strg+S\t", "save", QKeySequence(Qt::CTRL | Qt::Key_S)},
+      {"Strg+S", "save", QKeySequence(Qt::CTRL | Qt::Key_S)},
       {"Strg+Umschalt+S", "saveAs", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
-      {"Strg+P", "preview", QKeySequence(Qt::CTRL | Qt::Key_P)},
-      {"F5", "preview", QKeySequence(Qt::Key_F5)},
+      {"Strg+P, F5", "preview", QKeySequence(Qt::CTRL | Qt::Key_P)},
+      {"Strg+P, F5", "preview", QKeySequence(Qt::Key_F5)},
       {"Strg+Z", "undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
-      {"Strg+Umschalt+Z", "redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
-      {"Strg+Y", "redo", QKeySequence(Qt::CTRL | Qt::Key_Y)},
+      {"Strg+Umschalt+Z, Strg+Y", "redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+      {"Strg+Umschalt+Z, Strg+Y", "redo", QKeySequence(Qt::CTRL | Qt::Key_Y)},
       {"Entf", "remove", QKeySequence(Qt::Key_Delete)},
-      {"+ /", "zoomIn", QKeySequence(Qt::Key_Plus)},
-      {"− /", "zoomOut", QKeySequence(Qt::Key_Minus)},
-      {"/ 0", "fit", QKeySequence(Qt::Key_0)},
-      {"\n1\t", "actualSize", QKeySequence(Qt::Key_1)},
+      {"+ / − / 0", "zoomIn", QKeySequence(Qt::Key_Plus)},
+      {"+ / − / 0", "zoomOut", QKeySequence(Qt::Key_Minus)},
+      {"+ / − / 0", "fit", QKeySequence(Qt::Key_0)},
+      {"1", "actualSize", QKeySequence(Qt::Key_1)},
       {"F1", "help", QKeySequence(Qt::Key_F1)},
       {"Strg+Q", "quit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
   };
   for (const Case& k : keys) {
     SCOPED_TRACE(k.text);
-    EXPECT_TRUE(help.contains(QString::fromUtf8(k.text)));
+    EXPECT_TRUE(help.contains(QStringLiteral(">%1</td>").arg(QString::fromUtf8(k.text).toHtmlEscaped())))
+        << help.toStdString();
     QAction* a = w->action(QString::fromLatin1(k.action));
     ASSERT_NE(a, nullptr);
     EXPECT_TRUE(a->shortcuts().contains(k.key));
