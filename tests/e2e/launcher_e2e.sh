@@ -208,9 +208,14 @@ part $$ 2
 part "$ended" 3
 part $$ 4
 touch -d '20 minutes ago' "$killed/tormelin/.part-$id-$$-0000abcd4"
-flock "$killed/tormelin/.part-$id-$ended-0000abcd3" sleep 60 &
+locked=$killed/tormelin/.part-$id-$ended-0000abcd3
+flock "$locked" sleep 60 &
 holder=$!
-sleep 0.3
+# On until the holder really has the lock (a loaded machine may take a while).
+for _ in $(seq 200); do
+  flock -n "$locked" true || break
+  sleep 0.05
+done
 starts "later start (no unpack)" XDG_CACHE_HOME="$killed"
 left=$(cd "$killed/tormelin" && ls -d .part-* 2>/dev/null | sed 's/.*abcd//' | tr '\n' ' ')
 check "ended maker's folder gone, running or locking maker's kept, old one gone ($left)" \
