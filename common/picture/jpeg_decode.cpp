@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <semaphore>
 #include <thread>
 #include <vector>
@@ -221,19 +222,14 @@ JpegResult decode_own_size(Attach attach, std::int64_t max_bytes, QImage& out) {
     return JpegResult::NotHandled;
   Orienter place(target, plan.orientation);
   const int width = stored.width();
-  if (!plan.to_srgb) {
-    while (c.output_scanline < c.output_height) {
-      QRgb* row = place.next_row();
-      JSAMPROW sample = reinterpret_cast<JSAMPROW>(row);
-      JDIMENSION got = 0;
-      if (!read_rows(d, &sample, 1, got))
-        return JpegResult::NotHandled;
-      plan.colour(row, width);
-      place.row_done();
-    }
-  } else if (!swaps_sides(plan.orientation)) {
-    // Rows decode into their place; the helper converts them there.
-    Helper helper;
+  if (!plan.to_srgb || !swaps_sides(plan.orientation)) {
+    // Rows decode one at a time into the picture. A colour profile's
+    // conversion runs on the helper, a band of rows at a time, in their
+    // place (the picture is not turned sideways then); other colour work is
+    // done at once, before the row is placed.
+    std::optional<Helper> helper;
+    if (plan.to_srgb)
+      helper.emplace();
     std::vector<QRgb*> done;
     while (c.output_scanline < c.output_height) {
       QRgb* row = place.next_row();
@@ -241,17 +237,22 @@ JpegResult decode_own_size(Attach attach, std::int64_t max_bytes, QImage& out) {
       JDIMENSION got = 0;
       if (!read_rows(d, &sample, 1, got))
         return JpegResult::NotHandled;
+      if (!helper)
+        plan.colour(row, width);
       place.row_done();
+      if (!helper)
+        continue;
       done.push_back(row);
-      if (done.size() == kBandRows || c.output_scanline == c.output_height) {
-        helper.run([&plan, width, rows = std::move(done)] {
-          for (QRgb* r : rows)
-            plan.colour(r, width);
-        });
-        done.clear();
-      }
+      if (done.size() < kBandRows && c.output_scanline < c.output_height)
+        continue;
+      helper->run([&plan, width, rows = std::move(done)] {
+        for (QRgb* r : rows)
+          plan.colour(r, width);
+      });
+      done.clear();
     }
-    helper.wait();
+    if (helper)
+      helper->wait();
   } else {
     // Turned pictures: bands decode here, the helper converts and places them.
     constexpr int kBands = 4;
