@@ -41,11 +41,13 @@ echo "== wide viewer"
 start_viewer "$work/Weit"
 # Space goes in once the picture moves: pressed before the show has started,
 # the start would switch the movement on again.
-for _ in 1 2 3 4 5 6; do
+# (The probe answers its limit, 200, when it finds no picture to compare.)
+seen_moving() { [ "$1" -ne 0 ] && [ "${1#-}" -lt 200 ]; }
+for _ in $(seq 20); do
   dx=$(moved a b)
-  [ "$dx" -ne 0 ] && break
+  seen_moving "$dx" && break
 done
-check "moves by itself after the start ($dx px)" test "$dx" -ne 0
+check "moves by itself after the start ($dx px)" seen_moving "$dx"
 key space
 dx=$(moved a b)
 check "Space stops ($dx px)" test "$dx" -eq 0
@@ -90,11 +92,11 @@ moved_y() {  # the vertical shift over half a second
   shot f
   "$probe" "$work/e.png" "$work/f.png" 700 1200 200 y
 }
-for _ in 1 2 3 4 5 6; do
+for _ in $(seq 20); do
   dy=$(moved_y)
-  [ "$dy" -ne 0 ] && break
+  seen_moving "$dy" && break
 done
-check "moves by itself after the start ($dy px)" test "$dy" -ne 0
+check "moves by itself after the start ($dy px)" seen_moving "$dy"
 key space
 dy=$(moved_y)
 check "Space stops ($dy px)" test "$dy" -eq 0
