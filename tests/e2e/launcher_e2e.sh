@@ -217,7 +217,7 @@ for _ in $(seq 200); do
   sleep 0.05
 done
 starts "later start (no unpack)" XDG_CACHE_HOME="$killed"
-left=$(cd "$killed/tormelin" && ls -d .part-* 2>/dev/null | sed 's/.*abcd//' | tr '\n' ' ')
+left=$(cd "$killed/tormelin" && ls -d .part-* 2>/dev/null | sed 's/.*abcd//' | sort | tr '\n' ' ')
 check "ended maker's folder gone, running or locking maker's kept, old one gone ($left)" \
   test "$left" = "2 3 "
 kill "$holder" 2>/dev/null
