@@ -56,6 +56,32 @@ std::string fill_file(int fd, const std::vector<std::string_view>& pieces) {
   return {};
 }
 
+// A file opened for reading when `path` names a regular one: its descriptor
+// (closed with this) and status, or why not.
+struct OpenedFile {
+  int fd = -1;
+  struct stat st {};
+  std::string error;
+
+  explicit OpenedFile(const QString& path) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+      error = errno_text();
+    else if (::fstat(fd, &st) != 0)
+      error = errno_text();
+    else if (!S_ISREG(st.st_mode))
+      error = S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file";
+  }
+  ~OpenedFile() {
+    if (fd >= 0)
+      ::close(fd);
+  }
+  OpenedFile(const OpenedFile&) = delete;
+  OpenedFile& operator=(const OpenedFile&) = delete;
+  FileId id() const { return {st.st_dev, st.st_ino}; }
+};
+
 // Renames `from` onto `to`; without `replace` an existing `to` wins.
 std::string move_into_place(const char* from, const char* to, bool replace) {
   if (replace)
@@ -76,24 +102,13 @@ std::string move_into_place(const char* from, const char* to, bool replace) {
 
 FileRead read_regular_file(const QString& path) {
   FileRead r;
-  const QByteArray native = QFile::encodeName(path);
-  // O_NONBLOCK: opening a FIFO must not wait for a writer.
-  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    r.error = errno_text();
-    return r;
+  const OpenedFile file(path);
+  r.error = file.error;
+  if (r.error.empty()) {
+    r.id = file.id();
+    r.bytes.reserve(static_cast<size_t>(file.st.st_size));
+    r.error = read_all(file.fd, r.bytes);
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    r.error = errno_text();
-  } else if (!S_ISREG(st.st_mode)) {
-    r.error = S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file";
-  } else {
-    r.id = {st.st_dev, st.st_ino};
-    r.bytes.reserve(static_cast<size_t>(st.st_size));
-    r.error = read_all(fd, r.bytes);
-  }
-  ::close(fd);
   if (!r.error.empty())
     r.bytes.clear();
   return r;
@@ -113,20 +128,11 @@ void MappedFile::swap(MappedFile& other) noexcept {
 
 MappedFile map_regular_file(const QString& path) {
   MappedFile m;
-  const QByteArray native = QFile::encodeName(path);
-  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    m.error_ = errno_text();
-    return m;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    m.error_ = errno_text();
-  } else if (!S_ISREG(st.st_mode)) {
-    m.error_ = S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file";
-  } else if (st.st_size > 0) {
-    const auto size = static_cast<size_t>(st.st_size);
-    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+  const OpenedFile file(path);
+  m.error_ = file.error;
+  if (m.error_.empty() && file.st.st_size > 0) {
+    const auto size = static_cast<size_t>(file.st.st_size);
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, file.fd, 0);
     if (p == MAP_FAILED) {
       m.error_ = errno_text();
     } else {
@@ -135,8 +141,7 @@ MappedFile map_regular_file(const QString& path) {
     }
   }
   if (m.error_.empty())
-    m.id_ = {st.st_dev, st.st_ino};
-  ::close(fd);
+    m.id_ = file.id();
   return m;
 }
 
