@@ -184,6 +184,15 @@ Loaded read_file(const QString& path, const StubKind& stub_kind, Decode decode) 
     return r;
   }
   Loaded r;
+  // A package marker inside the picture would end the picture early in the
+  // show: refused now, not after the work on it.
+  if (const std::string m = show::find_any_marker(*bytes); !m.empty()) {
+    r.error = quoted(path) +
+              QStringLiteral(" enthält den Text %1, eine Marke des Pakets: eine Show kann dieses "
+                             "Bild nicht tragen.")
+                  .arg(QString::fromStdString(m));
+    return r;
+  }
   r.picture = decode_picture(bytes, decode);
   if (!r.picture.valid())
     r.error = picture_refusal(path);

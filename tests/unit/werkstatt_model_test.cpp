@@ -216,6 +216,9 @@ TEST_F(WerkstattModel, RefusalsSayWhyAndWriteNothing) {
       {"cut show", wide_stub() + "{*pano*}" + packtest::picture_bytes("png"), "beschädigt"},
       {"broken picture in a show",
        wide_stub() + "{*pano*}" + "not a picture" + "{*hotspots*}" + "K", "Bild dieser Show"},
+      // Readable, but the package would end it at the marker.
+      {"a picture holding a package marker", packtest::picture_bytes("png") + "{*pano_sound*}",
+       "Marke des Pakets"},
   };
   for (const Case& c : opens) {
     SCOPED_TRACE(c.name);
