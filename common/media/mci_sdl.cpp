@@ -146,20 +146,28 @@ std::optional<std::string> read_small_file(const QByteArray& path) {
   return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
+// A MIDI song from bytes in memory (the player keeps a copy of its own).
+Mix_Music* load_midi(const std::string& bytes) {
+  SDL_RWops* src = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  return src ? Mix_LoadMUSType_RW(src, MUS_MID, SDL_TRUE) : nullptr;
+}
+
 // Loads the medium; a MIDI file must be one that our own reader can read
 // (FluidSynth takes nearly anything and plays silence).
 Mix_Music* load(const QByteArray& name) {
   const QString type = device_type(name);
   if (type.isEmpty()) return nullptr;
   if (type == u"Sequencer") {
+    // Played from the very bytes that were checked.
     std::optional<std::string> bytes = read_small_file(name);
     if (!bytes || !midi_length_ms(*bytes)) return nullptr;
     medium.midi = std::move(*bytes);
+    return load_midi(medium.midi);
   }
-  if (type == u"Sequencer" || type == u"waveaudio") {
+  if (type == u"waveaudio") {
     SDL_RWops* src = SDL_RWFromFile(name.constData(), "rb");
     if (!src) return nullptr;
-    return Mix_LoadMUSType_RW(src, type == u"Sequencer" ? MUS_MID : MUS_WAV, SDL_TRUE);
+    return Mix_LoadMUSType_RW(src, MUS_WAV, SDL_TRUE);
   }
   // Any other type: whatever SDL_mixer recognises by name and content.
   return Mix_LoadMUS(name.constData());
@@ -226,9 +234,7 @@ bool play_midi_from(std::int32_t position_ms) {
   medium.cut = nullptr;
   const std::optional<std::string> cut = midi_from_ms(medium.midi, position_ms);
   if (!cut) return false;
-  SDL_RWops* src = SDL_RWFromConstMem(cut->data(), static_cast<int>(cut->size()));
-  if (!src) return false;
-  medium.cut = Mix_LoadMUSType_RW(src, MUS_MID, SDL_TRUE);
+  medium.cut = load_midi(*cut);
   return medium.cut && Mix_PlayMusic(medium.cut, 1) == 0;
 }
 

@@ -50,6 +50,42 @@ bool printable_text(std::string_view b) {
   });
 }
 
+// Files known by their first bytes: `magic` at `at`, and `then` at `then_at`
+// when given. The first match counts, so the narrower come first.
+struct Signature {
+  std::string_view magic;
+  size_t at;
+  std::string_view then;
+  size_t then_at;
+  const char* name;
+};
+constexpr Signature kSignatures[] = {
+    {"RIFF", 0, "WAVE", 8, "a WAV file"},
+    {"RIFF", 0, "RMID", 8, "a RIFF-wrapped MIDI file (RMID)"},
+    {"RIFF", 0, "AVI ", 8, "an AVI video"},
+    {"RIFF", 0, {}, 0, "a RIFF file"},
+    {"OggS", 0, "OpusHead", 28, "an Ogg Opus file"},
+    {"OggS", 0, {}, 0, "an Ogg file"},
+    {"fLaC", 0, {}, 0, "a FLAC file"},
+    {"FORM", 0, "AIFF", 8, "an AIFF file"},
+    {"FORM", 0, "AIFC", 8, "an AIFF file"},
+    {"FORM", 0, {}, 0, "an IFF file"},
+    {".snd", 0, {}, 0, "an AU sound"},
+    {"Creative Voice File", 0, {}, 0, "a VOC sound"},
+    {"\x30\x26\xB2\x75\x8E\x66\xCF\x11", 0, {}, 0, "a WMA or ASF file"},
+    {"ftyp", 4, {}, 0, "an MP4 or M4A file"},
+    {"MThd", 0, {}, 0, "a MIDI file"},
+    {"ID3", 0, {}, 0, "an MP3 file"},
+    {"\x89PNG\r\n\x1a\n", 0, {}, 0, "a PNG picture"},
+    {"\xFF\xD8\xFF", 0, {}, 0, "a JPEG picture"},
+    {"GIF87a", 0, {}, 0, "a GIF picture"},
+    {"GIF89a", 0, {}, 0, "a GIF picture"},
+    {"%PDF", 0, {}, 0, "a PDF document"},
+    {"PK\x03\x04", 0, {}, 0, "a ZIP archive"},
+    {"\x1F\x8B", 0, {}, 0, "a gzip archive"},
+    {"\x7F" "ELF", 0, {}, 0, "a program"},
+};
+
 struct Handle {
   void operator()(mpg123_handle* h) const {
     mpg123_close(h);
@@ -60,51 +96,14 @@ struct Handle {
 }  // namespace
 
 std::string what_it_seems(std::string_view b) {
-  if (starts(b, "RIFF") && starts(b, "WAVE", 8))
-    return "a WAV file";
-  if (starts(b, "RIFF") && starts(b, "RMID", 8))
-    return "a RIFF-wrapped MIDI file (RMID)";
-  if (starts(b, "RIFF") && starts(b, "AVI ", 8))
-    return "an AVI video";
-  if (starts(b, "RIFF"))
-    return "a RIFF file";
-  if (starts(b, "OggS"))
-    return starts(b, "OpusHead", 28) ? "an Ogg Opus file" : "an Ogg file";
-  if (starts(b, "fLaC"))
-    return "a FLAC file";
-  if (starts(b, "FORM") && (starts(b, "AIFF", 8) || starts(b, "AIFC", 8)))
-    return "an AIFF file";
-  if (starts(b, "FORM"))
-    return "an IFF file";
-  if (starts(b, ".snd"))
-    return "an AU sound";
-  if (starts(b, "Creative Voice File"))
-    return "a VOC sound";
-  if (starts(b, "\x30\x26\xB2\x75\x8E\x66\xCF\x11"))
-    return "a WMA or ASF file";
-  if (starts(b, "ftyp", 4))
-    return "an MP4 or M4A file";
-  if (starts(b, "MThd"))
-    return "a MIDI file";
-  if (starts(b, "ID3") ||
-      (b.size() >= 2 && static_cast<unsigned char>(b[0]) == 0xFF && (static_cast<unsigned char>(b[1]) & 0xE0) == 0xE0))
+  for (const Signature& sig : kSignatures)
+    if (starts(b, sig.magic, sig.at) && (sig.then.empty() || starts(b, sig.then, sig.then_at)))
+      return sig.name;
+  if (b.size() >= 2 && static_cast<unsigned char>(b[0]) == 0xFF &&
+      (static_cast<unsigned char>(b[1]) & 0xE0) == 0xE0)  // an MPEG audio frame's sync
     return "an MP3 file";
-  if (starts(b, "\x89PNG\r\n\x1a\n"))
-    return "a PNG picture";
-  if (starts(b, "\xFF\xD8\xFF"))
-    return "a JPEG picture";
-  if (starts(b, "GIF87a") || starts(b, "GIF89a"))
-    return "a GIF picture";
   if (starts(b, "BM") && b.size() > 26 && le16(b, 14) >= 12 && le16(b, 14) <= 124)
     return "a BMP picture";
-  if (starts(b, "%PDF"))
-    return "a PDF document";
-  if (starts(b, "PK\x03\x04"))
-    return "a ZIP archive";
-  if (starts(b, "\x1F\x8B"))
-    return "a gzip archive";
-  if (starts(b, "\x7F" "ELF"))
-    return "a program";
   if (printable_text(b))
     return "text";
   return {};

@@ -291,16 +291,13 @@ bool has_jpeg_start(const unsigned char* data, size_t size) {
   return size >= 4 && data[0] == 0xFF && data[1] == 0xD8;
 }
 
-}  // namespace
-
-bool read_jpeg_header(const unsigned char* data, size_t size, JpegHeader& out) {
-  if (!has_jpeg_start(data, size))
-    return false;
+// Size and orientation from the header of the JPEG that `attach` hands to
+// the decompressor.
+template <class Attach>
+bool header_of(Attach attach, JpegHeader& out) {
   Decompressor d;
   Plan plan;
-  if (!d.ok() ||
-      !d.call([&](j_decompress_ptr c) { jpeg_mem_src(c, data, static_cast<unsigned long>(size)); }) ||
-      !read_header(d, plan, false))
+  if (!d.ok() || !d.call(attach) || !read_header(d, plan, false))
     return false;
   out.orientation = plan.orientation;
   out.size = oriented_size(QSize(static_cast<int>(d.info().image_width), static_cast<int>(d.info().image_height)),
@@ -308,20 +305,19 @@ bool read_jpeg_header(const unsigned char* data, size_t size, JpegHeader& out) {
   return true;
 }
 
+}  // namespace
+
+bool read_jpeg_header(const unsigned char* data, size_t size, JpegHeader& out) {
+  return has_jpeg_start(data, size) && header_of(
+      [&](j_decompress_ptr c) { jpeg_mem_src(c, data, static_cast<unsigned long>(size)); }, out);
+}
+
 bool read_jpeg_header_file(std::FILE* file, JpegHeader& out) {
   unsigned char magic[2] = {};
   if (std::fread(magic, 1, 2, file) != 2 || magic[0] != 0xFF || magic[1] != 0xD8)
     return false;
   std::rewind(file);
-  Decompressor d;
-  Plan plan;
-  if (!d.ok() || !d.call([&](j_decompress_ptr c) { jpeg_stdio_src(c, file); }) ||
-      !read_header(d, plan, false))
-    return false;
-  out.orientation = plan.orientation;
-  out.size = oriented_size(QSize(static_cast<int>(d.info().image_width), static_cast<int>(d.info().image_height)),
-                           plan.orientation);
-  return true;
+  return header_of([&](j_decompress_ptr c) { jpeg_stdio_src(c, file); }, out);
 }
 
 JpegResult decode_jpeg(const unsigned char* data, size_t size, std::int64_t max_bytes,

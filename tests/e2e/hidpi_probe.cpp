@@ -13,6 +13,7 @@
 #include <QImage>
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -66,38 +67,44 @@ void toolbar(const QImage& img) {
   std::printf("%d ", first < 0 ? 0 : last - first + 1);
 }
 
+// The first pixel of `rgb` in `area`: down each column in turn, or along
+// each row in turn.
+std::optional<QPoint> first_of(const QImage& img, QRgb rgb, QRect area, bool by_column) {
+  area &= img.rect();
+  const int outer = by_column ? area.width() : area.height();
+  const int inner = by_column ? area.height() : area.width();
+  for (int i = 0; i < outer; ++i)
+    for (int j = 0; j < inner; ++j) {
+      const QPoint p = by_column ? QPoint(area.left() + i, area.top() + j)
+                                 : QPoint(area.left() + j, area.top() + i);
+      if ((img.pixel(p) & 0xFFFFFF) == rgb)
+        return p;
+    }
+  return std::nullopt;
+}
+
 void marker(const QImage& img) {
   // The leftmost green square.
-  int gx0 = -1, gy0 = -1;
-  for (int x = 0; x < img.width() && gx0 < 0; ++x)
-    for (int y = 0; y < img.height(); ++y)
-      if ((img.pixel(x, y) & 0xFFFFFF) == 0x00FF00) {
-        gx0 = x;
-        gy0 = y;
-        break;
-      }
-  if (gx0 < 0) {
+  const std::optional<QPoint> green = first_of(img, 0x00FF00, img.rect(), true);
+  if (!green) {
     std::printf("none none\n");
     return;
   }
+  const int gx0 = green->x(), gy0 = green->y();
   int gx1 = gx0, gy1 = gy0;
   while (gx1 + 1 < img.width() && (img.pixel(gx1 + 1, gy0) & 0xFFFFFF) == 0x00FF00)
     ++gx1;
   while (gy1 + 1 < img.height() && (img.pixel(gx0, gy1 + 1) & 0xFFFFFF) == 0x00FF00)
     ++gy1;
   // The red marker's top left, near the square's corner.
-  int rx = -1, ry = -1;
-  for (int y = std::max(0, gy1 - 8); y < std::min(img.height(), gy1 + 12) && ry < 0; ++y)
-    for (int x = std::max(0, gx1 - 8); x < std::min(img.width(), gx1 + 12); ++x)
-      if ((img.pixel(x, y) & 0xFFFFFF) == 0xFF0000) {
-        rx = x;
-        ry = y;
-        break;
-      }
-  if (rx < 0) {
+  const std::optional<QPoint> red =
+      first_of(img, 0xFF0000, QRect(QPoint(gx1 - 8, gy1 - 8), QPoint(gx1 + 11, gy1 + 11)), false);
+  if (!red) {
     std::printf("none none\n");
     return;
   }
+  int rx = red->x();
+  const int ry = red->y();
   while (rx > 0 && (img.pixel(rx - 1, ry) & 0xFFFFFF) == 0xFF0000)
     --rx;
   std::printf("%d %d\n", rx - (gx1 + 1), ry - (gy1 + 1));
