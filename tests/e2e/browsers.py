@@ -157,6 +157,11 @@ class Browser:
     def screenshot(self):
         raise NotImplementedError
 
+    def add_script(self, function):
+        """Runs the JavaScript function (its text) in every page opened from
+        now on, before the page's own scripts."""
+        raise NotImplementedError
+
     def title(self):
         return self.eval("document.title")
 
@@ -278,8 +283,7 @@ class Chromium(Browser):
             self._page("Emulation.setDeviceMetricsOverride",
                        {"width": width, "height": height, "deviceScaleFactor": 0,
                         "mobile": False})
-            self._page("Page.addScriptToEvaluateOnNewDocument",
-                       {"source": "(%s)()" % _BLOCKED_RECORDER})
+            self.add_script(_BLOCKED_RECORDER)
         except BaseException:
             self.close()
             raise
@@ -336,6 +340,9 @@ class Chromium(Browser):
     def screenshot(self):
         return base64.b64decode(self._page("Page.captureScreenshot", {"format": "png"})["data"])
 
+    def add_script(self, function):
+        self._page("Page.addScriptToEvaluateOnNewDocument", {"source": "(%s)()" % function})
+
     def title(self):
         return self.sock.call("Target.getTargetInfo", {"targetId": self.target})["targetInfo"]["title"]
 
@@ -359,7 +366,7 @@ class Firefox(Browser):
             self.sock.call("session.new", {"capabilities": {}})
             self.context = self.sock.call("browsingContext.getTree")["contexts"][0]["context"]
             self.sock.call("session.subscribe", {"events": ["network.beforeRequestSent"]})
-            self.sock.call("script.addPreloadScript", {"functionDeclaration": _BLOCKED_RECORDER})
+            self.add_script(_BLOCKED_RECORDER)
             self.sock.call("browsingContext.setViewport",
                            {"context": self.context,
                             "viewport": {"width": width, "height": height}})
@@ -412,6 +419,10 @@ class Firefox(Browser):
     def screenshot(self):
         return base64.b64decode(self.sock.call("browsingContext.captureScreenshot",
                                                {"context": self.context})["data"])
+
+
+    def add_script(self, function):
+        self.sock.call("script.addPreloadScript", {"functionDeclaration": function})
 
 
 BROWSERS = {"chromium": Chromium, "firefox": Firefox}

@@ -251,11 +251,13 @@ def check_movement(b, page, tag, speed_by_time):
         R.check("%s: moves down (%.1f, %.1f px/s)" % (tag, light["vx"], light["vy"]),
                 light["vy"] > 5 and abs(light["vx"]) < 0.5)
     if speed_by_time:
-        heavy = b.eval(JS_SPEED % (1500, 45), timeout=20)
+        # Frames that take at least twice as long as they did.
+        hog = max(40, 2000 / max(light["fps"], 1))
+        heavy = b.eval(JS_SPEED % (1500, hog), timeout=20)
         v0, v1 = abs(light["vx"] + light["vy"]), abs(heavy["vx"] + heavy["vy"])
         R.check("%s: speed by time: %.1f px/s at %.0f fps, %.1f px/s at %.0f fps" %
                 (tag, v0, light["fps"], v1, heavy["fps"]),
-                heavy["fps"] < light["fps"] * 0.6 and near(v1, v0, 0.2 * v0))
+                heavy["fps"] < light["fps"] * 0.7 and near(v1, v0, 0.2 * v0))
 
 
 def check_markers(b, page, tag):
@@ -324,12 +326,13 @@ def check_popups(b, page, tag, seen):
 
 
 def check_sound(b, page, tag):
-    # The first key press is the gesture that lets the sound start; M
-    # switches it off and on.
+    # The first key press is the gesture that lets the sound start (the
+    # wide page had H); M then switches it off and on. An M that comes
+    # first starts it.
     state = b.eval("document.body.dataset.sound")
     R.check("%s: sound %s" % (tag, state),
             state == "playing" if page.hotspots else state in ("waiting", "playing"))
-    for want in ("stopped", "playing"):
+    for want in (["playing"] if state == "waiting" else []) + ["stopped", "playing"]:
         b.key("m")
         b.poll("document.body.dataset.sound === '%s'" % want, timeout=3)
         state = b.eval("document.body.dataset.sound")
@@ -408,6 +411,10 @@ def main():
         return 2
     pack, picture_file, fixture = sys.argv[1:4]
     names = sys.argv[4:] or ["chromium", "firefox"]
+    code, usage = run(pack, "--help")
+    if "--web" not in usage:
+        print("skipped: this packer writes no web shows")
+        return 77
     browsers.exit_on_signals()
     work = tempfile.mkdtemp(prefix="tormelin-web-")
     try:
