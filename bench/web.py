@@ -17,7 +17,7 @@ import urllib.request
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import browsers  # noqa: E402
 
-RUNS = 5
+RUNS = 7
 
 # Notes when body gets data-ready, in ms since the navigation started.
 READY_CLOCK = """() => {
@@ -29,8 +29,9 @@ READY_CLOCK = """() => {
   }).observe(document, {attributes: true, subtree: true, attributeFilter: ['data-ready']});
 }"""
 
-# The bare picture at the window's height, ready the way a show is: decoded,
-# then one more animation frame. The query makes every load a new decode.
+# The bare picture at the window's height, ready the way the player sets it:
+# decoded, then two animation frames (the first of them painted the
+# picture). The query makes every load a new decode.
 PLAIN_PAGE = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>JPEG</title>
 <style>html, body { margin: 0; background: #000; overflow: hidden; } img { height: 100vh; }</style>
@@ -38,7 +39,9 @@ PLAIN_PAGE = """<!DOCTYPE html>
 <script>
 const img = document.getElementById('pic');
 img.src = '%s' + location.search;
-img.decode().then(() => requestAnimationFrame(() => { document.body.dataset.ready = '1'; }));
+img.decode().then(() => requestAnimationFrame(() => requestAnimationFrame(() => {
+  document.body.dataset.ready = '1';
+})));
 </script></body></html>
 """
 
@@ -69,7 +72,7 @@ def figures(b, show_url, plain_url):
         show.append(ready_ms(b, "%s?run=%d" % (show_url, i)))
         plain.append(ready_ms(b, "%s?run=%d" % (plain_url, i)))
     ready_ms(b, show_url + "?fps")
-    return statistics.median(show), statistics.median(plain), b.eval(FPS, timeout=30)
+    return show, plain, b.eval(FPS, timeout=30)
 
 
 def main():
@@ -103,11 +106,13 @@ def main():
                     except browsers.BrowserError as e:
                         print("%s, %s: failed: %s" % (name, label, e))
                         continue
-                    print("%s, %s (%dx%d; JPEG %.1f MB, page %.1f MB): first picture %.0f ms,"
-                          " bare JPEG %.0f ms, ratio %.2f (goal: at most 1.3);"
-                          " %.1f frames/s while moving (moving=%s)"
-                          % (name, label, w, h, jpeg_size / 1e6, show_size / 1e6, show, plain,
-                             show / plain, fps["fps"], fps["moving"]))
+                    med = statistics.median
+                    print("%s, %s (%dx%d; JPEG %.1f MB, page %.1f MB): first picture %.0f ms"
+                          " (best %.0f), bare JPEG %.0f ms (best %.0f), ratio of the medians"
+                          " %.2f (goal: at most 1.3); %.1f frames/s while moving (moving=%s)"
+                          % (name, label, w, h, jpeg_size / 1e6, show_size / 1e6, med(show),
+                             min(show), med(plain), min(plain), med(show) / med(plain),
+                             fps["fps"], fps["moving"]))
                     sys.stdout.flush()
     finally:
         shutil.rmtree(work, ignore_errors=True)

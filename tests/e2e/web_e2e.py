@@ -26,7 +26,7 @@ import browsers  # noqa: E402
 
 BROKEN_TEXT = "Das Panoramabild kann in diesem Browser nicht angezeigt werden."
 TUNE_SECONDS = 1.05   # sound_fixture's tune.mid: notes, then a rest
-TONE_SECONDS = 1.2    # sound_fixture's tone.mp3
+TONE_SECONDS = 52800 / 44100   # sound_fixture's tone.mp3: "1200 ms" of 44 frames a ms
 
 # Hotspot slots with texts that must come out as text; the other slots stay
 # empty, so the numbers 1, 3 and 10 also show that an empty slot keeps its
@@ -58,7 +58,8 @@ class Report:
             fn(*args)
         except Exception as e:  # noqa: BLE001 - reported and counted
             self.check(name, False, "%s: %s" % (type(e).__name__, e))
-            traceback.print_exc(file=sys.stdout)
+            if not isinstance(e, browsers.BrowserError):
+                traceback.print_exc(file=sys.stdout)
 
 
 R = Report()
@@ -214,12 +215,13 @@ JS_SPEED = """(async (ms, hog) => {
           inline: strip.style.transform};
 })(%d, %d)"""
 
-JS_DECODE_SOUND = """(async () => {
-  const text = document.querySelector('script#sound').textContent.trim();
+# The player takes the text out of the page once it has read it: the test
+# hands in the text as the file holds it.
+JS_DECODE_SOUND = """(async (text) => {
   const bytes = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
   const buffer = await new OfflineAudioContext(1, 1, 44100).decodeAudioData(bytes.buffer);
   return buffer.duration;
-})()"""
+})(%s)"""
 
 
 def open_page(b, page, tag):
@@ -338,7 +340,9 @@ def check_sound(b, page, tag):
         state = b.eval("document.body.dataset.sound")
         R.check("%s: M: sound %s" % (tag, state), state == want)
     show = b.eval("JSON.parse(document.getElementById('show').textContent).sound")
-    seconds = b.eval(JS_DECODE_SOUND, timeout=30)
+    with open(page.path, encoding="utf-8") as f:
+        text = re.search(r'<script type="text/plain" id="sound">([^<]*)</script>', f.read()).group(1)
+    seconds = b.eval(JS_DECODE_SOUND % json.dumps(text.strip()), timeout=30)
     R.check("%s: tune decodes to %.4f s (written %.4f s, made %.3f s)" %
             (tag, seconds, show["seconds"], page.sound),
             near(seconds, show["seconds"], show["seconds"] * 0.01) and
