@@ -22,6 +22,8 @@
   const WIDE_STEP = 5;            // size and speed bars' large change (wide)
   const TALL_STEP = 1;            // the same in the tall viewer
   const ALT_ROOM_PX = 20;         // swinging needs a picture this much wider than the window
+  const ARROW_DELAY_MS = 400;     // a held arrow starts repeating after this
+  const ARROW_REPEAT_MS = 50;     // and then steps this often
   const WHEEL_STEP = 100;         // wheel travel (pixels) per size step
   const WHEEL_LINE = 100 / 3;     // pixels per wheel line (three lines a notch)
   const MAX_SCALED_PIXELS = 30000000;
@@ -47,7 +49,7 @@
     hot: $('hot'), sound: $('sound'), about: $('about-button'), alt: $('alt'),
     left: $('left'), right: $('right'), play: $('play'), full: $('full'),
   };
-  const largeStep = wide ? WIDE_STEP : TALL_STEP;
+  const largeStep = wide ? WIDE_STEP : TALL_STEP;  // both bars alike
 
   body.classList.add(wide ? 'wide' : 'tall');
   body.dataset.moving = '0';
@@ -371,11 +373,11 @@
     setSize(min > 100 ? min : 100);
   }
 
-  // One large step of a bar, as a click into its trough.
-  function stepBar(bar, up) {
+  // One step of a bar: `by` 1 as a click on its arrow, or its large
+  // change as a click into its trough.
+  function stepBar(bar, up, by) {
     if (!usable(bar)) return;
-    const s = bar === speedBar ? (wide ? WIDE_STEP : TALL_STEP) : largeStep;
-    const v = Math.min(Math.max(Number(bar.value) + (up ? s : -s), Number(bar.min)), Number(bar.max));
+    const v = Math.min(Math.max(Number(bar.value) + (up ? by : -by), Number(bar.min)), Number(bar.max));
     if (v === Number(bar.value)) return;
     bar.value = String(v);
     if (bar === speedBar) speedChange(); else sizeChange();
@@ -560,6 +562,22 @@
     if (panFrom && panFrom.id === e.pointerId) { panFrom = null; step = 1; }
   }
 
+  // A bar's arrow: one step per click, repeating while held.
+  function arrow(el, bar, up) {
+    let timer = 0;
+    const stop = () => { clearTimeout(timer); timer = 0; };
+    const again = (wait) => {
+      stepBar(bar, up, 1);
+      timer = setTimeout(() => again(ARROW_REPEAT_MS), wait);
+    };
+    el.addEventListener('pointerdown', (e) => {
+      e.preventDefault();
+      stop();
+      again(ARROW_DELAY_MS);
+    });
+    for (const type of ['pointerup', 'pointercancel', 'pointerleave']) el.addEventListener(type, stop);
+  }
+
   // ---- the wheel ---------------------------------------------------------
 
   let wheelSum = 0, wheelOn = null;
@@ -579,7 +597,8 @@
     // Over the picture, away from the user makes it larger; over a bar,
     // away from the user goes to its minimum.
     const up = steps < 0;
-    for (let i = 0; i < Math.abs(steps); ++i) stepBar(bar, bar === sizeBar && e.target !== sizeBar ? up : !up);
+    const larger = bar === sizeBar && e.target !== sizeBar ? up : !up;
+    for (let i = 0; i < Math.abs(steps); ++i) stepBar(bar, larger, largeStep);
   }
 
   // ---- keys --------------------------------------------------------------
@@ -602,11 +621,11 @@
     'ArrowLeft': [false, () => press(btn.left)],
     'ArrowRight': [false, () => press(btn.right)],
     'a': [false, () => press(btn.alt)],
-    '+': [true, () => stepBar(sizeBar, true)],
-    '-': [true, () => stepBar(sizeBar, false)],
+    '+': [true, () => stepBar(sizeBar, true, largeStep)],
+    '-': [true, () => stepBar(sizeBar, false, largeStep)],
     '0': [false, () => setSize(100)],
-    '[': [true, () => stepBar(speedBar, false)],
-    ']': [true, () => stepBar(speedBar, true)],
+    '[': [true, () => stepBar(speedBar, false, 1)],
+    ']': [true, () => stepBar(speedBar, true, 1)],
     'h': [false, () => press(btn.hot)],
     'm': [false, () => press(btn.sound)],
     'F1': [false, () => press(btn.about)],
@@ -814,6 +833,11 @@
     $('about').addEventListener('click', closeAbout);
     // A clicked control keeps no focus: Space and the arrows stay the page's.
     frame.addEventListener('pointerup', (e) => { if (e.target.blur) setTimeout(() => e.target.blur(), 0); });
+    for (const bar of [speedBar, sizeBar]) {
+      const ends = bar.parentNode.querySelectorAll('.arrow');
+      arrow(ends[0], bar, false);
+      arrow(ends[1], bar, true);
+    }
     speedBar.addEventListener('input', speedChange);
     speedBar.addEventListener('change', speedChange);
     sizeBar.addEventListener('input', () => { sizeLabel.textContent = sizeText(); });
