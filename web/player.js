@@ -18,7 +18,7 @@
   const MARGIN = 10;              // CSS px left of and above the tall picture
   const MENU_HIDE_MS = 10000;     // the side menu hides this long after showing
   const DESIGN_INTERVAL_MS = 25;  // tick interval until the speed bar is touched
-  const LONGEST_FRAME_MS = 100;   // a frame after a pause moves no further than this
+  const LONGEST_FRAME_MS = 250;   // a frame after a pause moves no further than this
   const WIDE_STEP = 5;            // size and speed bars' large change (wide)
   const TALL_STEP = 1;            // the same in the tall viewer
   const ALT_ROOM_PX = 20;         // swinging needs a picture this much wider than the window
@@ -679,7 +679,9 @@
   }
 
   function decodeTune() {
-    const text = document.querySelector('script#sound').textContent.trim();
+    const source = document.querySelector('script#sound');
+    const text = source.textContent.trim();
+    source.textContent = '';
     const AudioContext = window.AudioContext || window.webkitAudioContext;
     if (!show.sound || !text || !AudioContext) { noTune(); return; }
     let bytes;
@@ -757,6 +759,10 @@
     message.hidden = false;
     strip.hidden = true;
     body.dataset.error = 'picture';
+    // Nothing to move or size; the tune and full screen still work.
+    for (const el of frame.querySelectorAll('button, input'))
+      if (el !== btn.sound && el !== btn.full && el !== btn.about) el.disabled = true;
+    pan.hidden = true;
   }
 
   function loadPicture() {
@@ -846,6 +852,7 @@
     stage.addEventListener('pointermove', onStageMove);
     stage.addEventListener('pointerup', onStageUp);
     stage.addEventListener('pointercancel', onStageUp);
+    stage.addEventListener('lostpointercapture', onStageUp);
     stage.addEventListener('contextmenu', (e) => e.preventDefault());
     popup.addEventListener('dblclick', closePopup);
     pan.addEventListener('pointerdown', onPanDown);
