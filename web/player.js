@@ -478,7 +478,12 @@
 
   function onStageDown(e) {
     const m = markerOf(e.target);
-    if (m) { openPopup(m); return; }
+    if (m) {
+      // A tap opens the text of the marker tapped, not only the first one.
+      if (e.pointerType !== 'mouse') closePopup();
+      openPopup(m);
+      return;
+    }
     closePopup();
     if (e.target.tagName !== 'IMG') return;  // the black around the picture
     e.preventDefault();
@@ -582,8 +587,8 @@
 
   let wheelSum = 0, wheelOn = null;
   function onWheel(e) {
-    const bar = e.target === speedBar ? speedBar : e.target === sizeBar ? sizeBar
-      : stage.contains(e.target) ? sizeBar : null;
+    const onBar = (bar) => bar.parentNode.contains(e.target);
+    const bar = onBar(speedBar) ? speedBar : onBar(sizeBar) || stage.contains(e.target) ? sizeBar : null;
     if (!bar) return;
     e.preventDefault();
     // Lines, pages and pixels all count as pixels; partial steps add up.
@@ -597,7 +602,7 @@
     // Over the picture, away from the user makes it larger; over a bar,
     // away from the user goes to its minimum.
     const up = steps < 0;
-    const larger = bar === sizeBar && e.target !== sizeBar ? up : !up;
+    const larger = stage.contains(e.target) ? up : !up;
     for (let i = 0; i < Math.abs(steps); ++i) stepBar(bar, larger, largeStep);
   }
 
