@@ -26,6 +26,7 @@
   const ARROW_REPEAT_MS = 50;     // and then steps this often
   const WHEEL_STEP = 100;         // wheel travel (pixels) per size step
   const WHEEL_LINE = 100 / 3;     // pixels per wheel line (three lines a notch)
+  const GAPLESS_SLACK_S = 0.005;  // a decoded tune this much longer kept the MP3's padding
   const MAX_SCALED_PIXELS = 30000000;
   const MAX_EDGE = 16380;         // px, the largest side a size may give
   const MAX_PERCENT = 32000;
@@ -684,9 +685,7 @@
   }
 
   function decodeTune() {
-    const source = document.querySelector('script#sound');
-    const text = source.textContent.trim();
-    source.textContent = '';
+    const text = document.querySelector('script#sound').textContent.trim();
     const AudioContext = window.AudioContext || window.webkitAudioContext;
     if (!show.sound || !text || !AudioContext) { noTune(); return; }
     let bytes;
@@ -715,8 +714,17 @@
     const src = tune.ctx.createBufferSource();
     src.buffer = tune.buffer;
     src.loop = true;  // the whole buffer again, without a gap
+    // A browser that does not read the MP3's gapless tag keeps the
+    // encoder's silence before and after the tune: only the tune loops.
+    const { seconds, delay } = show.sound;
+    let offset = 0;
+    if (seconds > 0 && tune.buffer.duration > seconds + GAPLESS_SLACK_S) {
+      offset = delay || 0;
+      src.loopStart = offset;
+      src.loopEnd = offset + seconds;
+    }
     src.connect(tune.ctx.destination);
-    src.start(0);
+    src.start(0, offset);
     tune.source = src;
     soundState();
   }
@@ -771,16 +779,14 @@
   }
 
   function loadPicture() {
-    const source = $('picture');
     let url;
     try {
-      const bytes = decodeBase64(source.textContent.trim());
+      const bytes = decodeBase64($('picture').textContent.trim());
       url = URL.createObjectURL(new Blob([bytes], { type: show.picture.type }));
     } catch (err) {
       pictureFailed();
       return;
     }
-    source.textContent = '';  // the text is not needed any more
     const waits = [];
     for (let i = 0; i < (wide ? 2 : 1); ++i) {
       const img = document.createElement('img');
