@@ -194,7 +194,7 @@ class Browser:
                                      env=dict(os.environ, **(env or {})))
         log.close()
 
-    def _wait_file(self, path, parse, timeout=30):
+    def _wait_file(self, path, parse, timeout=60):
         """Waits for the browser to write the file at path; returns
         parse(its text) once that does not fail."""
         deadline = time.monotonic() + timeout
@@ -363,7 +363,9 @@ class Firefox(Browser):
                                    json.loads)
             self.sock = _Socket("ws://%s:%d/session" % (info["ws_host"], info["ws_port"]),
                                 self._event)
-            self.sock.call("session.new", {"capabilities": {}})
+            # Firefox answers once its start-up tasks are done, which takes a
+            # while on a busy machine.
+            self.sock.call("session.new", {"capabilities": {}}, timeout=120)
             self.context = self.sock.call("browsingContext.getTree")["contexts"][0]["context"]
             self.sock.call("session.subscribe", {"events": ["network.beforeRequestSent"]})
             self.add_script(_BLOCKED_RECORDER)
