@@ -415,10 +415,6 @@ def main():
         return 2
     pack, picture_file, fixture = sys.argv[1:4]
     names = sys.argv[4:] or ["chromium", "firefox"]
-    code, usage = run(pack, "--help")
-    if "--web" not in usage:
-        print("skipped: this packer writes no web shows")
-        return 77
     browsers.exit_on_signals()
     work = tempfile.mkdtemp(prefix="tormelin-web-")
     try:
