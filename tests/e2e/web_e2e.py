@@ -28,13 +28,18 @@ BROKEN_TEXT = "Das Panoramabild kann in diesem Browser nicht angezeigt werden."
 TUNE_SECONDS = 1.05   # sound_fixture's tune.mid: notes, then a rest
 TONE_SECONDS = 52800 / 44100   # sound_fixture's tone.mp3: "1200 ms" of 44 frames a ms
 
+# Above 30 megapixels a page holds the picture smaller: the wide picture is
+# just above, so its markers are placed on the smaller picture.
+MAX_PIXELS = 30000000
+WIDE, TALL = (15100, 2000), (900, 5000)
+
 # Hotspot slots with texts that must come out as text; the other slots stay
 # empty, so the numbers 1, 3 and 10 also show that an empty slot keeps its
-# number free.
+# number free. They lie around the picture's middle height, in view at 100 %.
 HOTSPOTS = [
-    (1, 180, 140, '</script><script>document.body.dataset.pwned = "script"</script>'),
-    (3, 520, 330, '<img src=x onerror="document.body.dataset.pwned = \'img\'">'),
-    (10, 860, 520, 'Grüße & "Zitate" \'einfach\' <b>fett</b> &amp; &lt;x&gt; \\u0041'),
+    (1, 180, 800, '</script><script>document.body.dataset.pwned = "script"</script>'),
+    (3, 520, 1000, '<img src=x onerror="document.body.dataset.pwned = \'img\'">'),
+    (10, 860, 1200, 'Grüße & "Zitate" \'einfach\' <b>fett</b> &amp; &lt;x&gt; \\u0041'),
 ]
 
 
@@ -87,17 +92,32 @@ def title_for(name, w, h):
 # --- the pages ------------------------------------------------------------
 
 class Page:
-    def __init__(self, path, kind, start, size, hotspots=(), sound=None, title_name=None):
-        self.path, self.kind, self.start, self.size = path, kind, start, size
-        self.hotspots, self.sound = list(hotspots), sound
+    """A written page and what the test knows of it. `original` is the size
+    of the picture file packed; `size` the picture's size in the page (set
+    by check_written), `hotspots` their places on that picture."""
+
+    def __init__(self, path, kind, start, original, hotspots=(), sound=None):
+        self.path, self.kind, self.start = path, kind, start
+        self.original = self.size = original
+        self.packed_hotspots = self.hotspots = list(hotspots)
+        self.sound = sound
         self.url = "file://" + urllib.request.pathname2url(path)
-        name = title_name or os.path.basename(path)[:-len(".html")]
-        self.title = title_for(name, *size)
+
+    @property
+    def title(self):
+        return title_for(os.path.basename(self.path)[:-len(".html")], *self.size)
+
+    def copy(self, path):
+        shutil.copyfile(self.path, path)
+        page = Page(path, self.kind, self.start, self.original, self.packed_hotspots, self.sound)
+        page.size, page.hotspots = self.size, self.hotspots
+        return page
 
 
 def write_pages(work, pack, picture_file, fixture):
     wide, tall = os.path.join(work, "wide.jpg"), os.path.join(work, "tall.png")
-    for args in (("jpeg", "6000", "900", wide), ("png", "900", "5000", tall)):
+    for args in (("jpeg", "%d" % WIDE[0], "%d" % WIDE[1], wide),
+                 ("png", "%d" % TALL[0], "%d" % TALL[1], tall)):
         code, out = run(picture_file, *args)
         if code != 0:
             raise RuntimeError("big_picture_file %s: %s" % (args, out))
@@ -123,16 +143,14 @@ def write_pages(work, pack, picture_file, fixture):
             code == 0 and os.path.isfile(tall_page) and not os.path.exists(tall_page[:-5]), out)
 
     pages = {
-        "wide": Page(wide_page, "wide", "K", (6000, 900), HOTSPOTS, TUNE_SECONDS),
-        "tall": Page(tall_page, "tall", "A", (900, 5000), (), TONE_SECONDS),
+        "wide": Page(wide_page, "wide", "K", WIDE, HOTSPOTS, TUNE_SECONDS),
+        "tall": Page(tall_page, "tall", "A", TALL, (), TONE_SECONDS),
     }
     check_written(pages["wide"])
     check_written(pages["tall"])
 
     # The title follows the file's own name, whatever it was written as.
-    copy = os.path.join(work, "Kopie 2.html")
-    shutil.copyfile(wide_page, copy)
-    pages["copy"] = Page(copy, "wide", "K", (6000, 900), HOTSPOTS, TUNE_SECONDS)
+    pages["copy"] = pages["tall"].copy(os.path.join(work, "Kopie 2.html"))
 
     # A picture that no browser decodes: a PNG signature, then garbage.
     broken = os.path.join(work, "Kaputt.html")
@@ -144,7 +162,7 @@ def write_pages(work, pack, picture_file, fixture):
     R.check("broken page made from the tall page", n == 1)
     with open(broken, "w", encoding="utf-8") as f:
         f.write(html)
-    pages["broken"] = Page(broken, "tall", "A", (900, 5000))
+    pages["broken"] = Page(broken, "tall", "A", TALL)
     return pages
 
 
@@ -156,18 +174,30 @@ def check_written(page):
     name = os.path.basename(page.path)
     if not R.check(name + ": show data readable", show is not None):
         return
-    R.check(name + ": kind, start, picture size",
-            (show["kind"], show["start"], show["picture"]["width"], show["picture"]["height"])
-            == (page.kind, page.start) + page.size, show)
-    want = [{"n": n, "x": x, "y": y, "text": t} for n, x, y, t in page.hotspots]
-    got = [{k: h[k] for k in ("n", "x", "y", "text")} for h in show["hotspots"]]
-    R.check(name + ": hotspots as packed", got == want, got)
+    R.check(name + ": kind and start", (show["kind"], show["start"]) == (page.kind, page.start),
+            show)
+    w0, h0 = page.original
+    w, h = show["picture"]["width"], show["picture"]["height"]
+    if w0 * h0 <= MAX_PIXELS:
+        R.check(name + ": picture as packed", (w, h) == (w0, h0) and show["original"] is None,
+                show)
+    else:
+        R.check("%s: %dx%d picture held at %dx%d" % (name, w0, h0, w, h),
+                MAX_PIXELS * 0.995 < w * h <= MAX_PIXELS and near(w / h, w0 / h0, w0 / h0 * 0.002)
+                and show["original"] == {"width": w0, "height": h0}, show)
+    page.size = (w, h)
+    page.hotspots = [(n, x * w / w0, y * h / h0, t) for n, x, y, t in page.packed_hotspots]
+    got = [(h["n"], h["x"], h["y"], h["text"]) for h in show["hotspots"]]
+    R.check(name + ": hotspots as packed, on the picture as held",
+            len(got) == len(page.hotspots) and
+            all(g[0] == k[0] and g[3] == k[3] and near(g[1], k[1], 0.5) and near(g[2], k[2], 0.5)
+                for g, k in zip(got, page.hotspots)), got)
     R.check(name + ": hotspot button", show["hotspotButton"] == bool(page.hotspots))
     if page.sound:
         seconds = (show.get("sound") or {}).get("seconds", 0)
         R.check(name + ": sound.seconds %.4f is the tune's %.3f" % (seconds, page.sound),
                 near(seconds, page.sound, page.sound * 0.01))
-    for n, _, _, text in page.hotspots:
+    for n, _, _, text in page.packed_hotspots:
         raw = text[:12]
         R.check(name + ": text %d not in the page as it stands" % n, raw not in html)
 
@@ -240,7 +270,6 @@ def check_title(b, page, tag):
 
 
 def check_movement(b, page, tag, speed_by_time):
-    b.eval("document.body.dataset.moving")
     R.check(tag + ": moving", b.eval("document.body.dataset.moving") == "1")
     light = b.eval(JS_SPEED % (1500, 0), timeout=20)
     R.check(tag + ": moved with translate3d (%r)" % light["inline"],
