@@ -685,7 +685,7 @@
   }
 
   function decodeTune() {
-    const text = document.querySelector('script#sound').textContent.trim();
+    const text = document.getElementById('tune').textContent.trim();
     const AudioContext = window.AudioContext || window.webkitAudioContext;
     if (!show.sound || !text || !AudioContext) { noTune(); return; }
     let bytes;
