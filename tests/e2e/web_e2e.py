@@ -245,13 +245,12 @@ JS_SPEED = """(async (ms, hog) => {
           inline: strip.style.transform};
 })(%d, %d)"""
 
-# The player takes the text out of the page once it has read it: the test
-# hands in the text as the file holds it.
-JS_DECODE_SOUND = """(async (text) => {
+JS_DECODE_SOUND = """(async () => {
+  const text = document.getElementById('tune').textContent.trim();
   const bytes = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
   const buffer = await new OfflineAudioContext(1, 1, 44100).decodeAudioData(bytes.buffer);
   return buffer.duration;
-})(%s)"""
+})()"""
 
 
 def open_page(b, page, tag):
@@ -369,9 +368,7 @@ def check_sound(b, page, tag):
         state = b.eval("document.body.dataset.sound")
         R.check("%s: M: sound %s" % (tag, state), state == want)
     show = b.eval("JSON.parse(document.getElementById('show').textContent).sound")
-    with open(page.path, encoding="utf-8") as f:
-        text = re.search(r'<script type="text/plain" id="sound">([^<]*)</script>', f.read()).group(1)
-    seconds = b.eval(JS_DECODE_SOUND % json.dumps(text.strip()), timeout=30)
+    seconds = b.eval(JS_DECODE_SOUND, timeout=30)
     R.check("%s: tune decodes to %.4f s (written %.4f s, made %.3f s)" %
             (tag, seconds, show["seconds"], page.sound),
             near(seconds, show["seconds"], show["seconds"] * 0.01) and
