@@ -231,6 +231,10 @@ void frmViewerVertikal::Form_Resize() {
   picHintergrund->setWidth(w - device(Picture4->Width()) - margin);
   picHintergrund->Move(margin, margin);
   picHintergrund->setHeight(h - margin - device(Picture1->Height()));
+  // A window manager may size the window only after the start has placed the
+  // picture (a busy desktop): keep it centred, wherever it stands vertically.
+  pic1Links->setLeft(
+      static_cast<float>(centred_left(picHintergrund->Width(), pic1Links->Width())));
 }
 
 void frmViewerVertikal::Command3_Click() { close(); }

@@ -94,6 +94,18 @@ TEST_F(Vertikal, StartsBorderlessWithTitleAndMenu) {
   EXPECT_TRUE(QDir(tmp()).isEmpty()) << tmp_listing();
 }
 
+TEST_F(Vertikal, AWindowSizedAfterTheStartKeepsThePictureCentred) {
+  ASSERT_TRUE(start(900, 5000));
+  f->Timer1.setEnabled(false);
+  // load() sized the window after the start had placed the picture.
+  EXPECT_FLOAT_EQ(f->pic1Links->Left(), (1870.0f - 900) / 2);
+  f->pic1Links->setTop(-700);
+  f->resize(1280, 1024);
+  QCoreApplication::processEvents();
+  EXPECT_FLOAT_EQ(f->pic1Links->Left(), (1280.0f - 40 - 10 - 900) / 2);
+  EXPECT_FLOAT_EQ(f->pic1Links->Top(), -700.0f);
+}
+
 TEST_F(Vertikal, StartModeAPutsTheBottomInView) {
   ASSERT_TRUE(start(900, 5000, 'A'));
   f->Timer1.setEnabled(false);  // no tick while refresh2 lets events run
