@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A show and the Werkstatt from the portable stubs as native Wayland clients
-# on the bare Debian 12 receiver, with no X server anywhere: weston runs
+# on a bare Debian receiver (12 unless named), with no X server anywhere: weston runs
 # headless (pixman, one 3840x2160 output at scale 2) on this machine, its
 # socket in the receiver's run folder; the programs run inside the receiver
 # (chroot, /proc mounted) with only WAYLAND_DISPLAY or XDG_SESSION_TYPE to
@@ -11,14 +11,16 @@
 # 100%" sharp in the screen's own pixels, the tool bar twice as tall as at
 # scale 1, moving; it ends on SIGTERM with status 0 and leaves no temporary
 # file. The Werkstatt opens a picture and ends alike.
-# Needs root (mounts, chroot); skipped (77) without. Arguments: the wide
-# stub, the Werkstatt stub, the packer, hidpi_probe and shift_probe.
+# Needs root (mounts, chroot); skipped (77) without. Arguments: the release
+# (bullseye, bookworm, trixie), the wide stub, the Werkstatt stub, the
+# packer, hidpi_probe and shift_probe.
 set -uo pipefail
-wide=$1
-werkstatt=$2
-pack=$3
-probe=$4
-shift_probe=$5
+suite=$1
+wide=$2
+werkstatt=$3
+pack=$4
+probe=$5
+shift_probe=$6
 here=$(dirname "$0")
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -26,7 +28,7 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 77
 fi
 command -v weston >/dev/null || { echo "FAILED: weston is not installed (scripts/deps)"; exit 1; }
-root=$("$here/receiver_root.sh" bookworm) || { echo "FAILED: no receiver root"; exit 1; }
+root=$("$here/receiver_root.sh" "$suite") || { echo "FAILED: no receiver root"; exit 1; }
 
 unset DISPLAY WAYLAND_DISPLAY
 source "$here/lib.sh"
@@ -165,8 +167,14 @@ check "the carried Wayland platform mapped ($platform)" \
   "$(wc -l <<<"$platform")" = 1
 check "the title bar drawn by the carried decoration" \
   test -n "$(mapped "^$runtime.*/plugins/wayland-decoration-client/libbradient.so")"
-check "the desktop's Wayland client library" \
-  test -n "$(mapped "^$root/usr/lib/x86_64-linux-gnu/libwayland-client.so")"
+client=$(mapped '/libwayland-client\.so')
+if [ "$suite" = bullseye ]; then  # 1.18 there, older than the build's
+  check "the carried Wayland client library ($client)" \
+    test "$client" != "${client#"$runtime"*/sys/libwayland-client/}"
+else
+  check "the desktop's Wayland client library ($client)" \
+    test "$client" != "${client#"$root"/usr/lib/}"
+fi
 sleep 1
 shot s2
 probe_content 2 s2
