@@ -111,12 +111,16 @@ shot() {
   mv "$work/shots/"*.png "$work/$1.png" 2>/dev/null
 }
 
-# What hidpi_probe reads in the part of screenshot NAME inside the window's
-# frame (the region the scene graph calls opaque, in logical pixels).
+# What hidpi_probe reads in the part of screenshot NAME at SCALE inside the
+# window's frame (the region the scene graph calls opaque, in logical
+# pixels); `top` is where that part begins in the screenshot.
 probe_content() {
   local scale=$1 name=$2 x0 y0 x1 y1
-  read -r x0 y0 x1 y1 < <(echo "$view" | sed -n 's/.*opaque: (\([0-9]*\), \([0-9]*\)) -> (\([0-9]*\), \([0-9]*\)).*/\1 \2 \3 \4/p')
-  convert "$work/$name.png" -crop "$(((x1 - x0) * scale))x$(((y1 - y0) * scale))+$((x0 * scale))+$((y0 * scale))" \
+  read -r x0 y0 x1 y1 < <(sed -n \
+    's/.*opaque: (\([0-9]*\), \([0-9]*\)) -> (\([0-9]*\), \([0-9]*\)).*/\1 \2 \3 \4/p' <<<"$view")
+  top=$((y0 * scale))
+  convert "$work/$name.png" \
+    -crop "$(((x1 - x0) * scale))x$(((y1 - y0) * scale))+$((x0 * scale))+$top" \
     +repage -type TrueColor "$work/$name-content.bmp"
   read -r rows bad first toolbar _ < <("$probe" "$work/$name-content.bmp")
 }
@@ -184,7 +188,8 @@ check "the tool bar twice as tall as at scale 1 ($tb1, $toolbar pixels)" \
   test "$tb1" -gt 10 -a $((toolbar - 2 * tb1)) -ge -1 -a $((toolbar - 2 * tb1)) -le 1
 sleep 1
 shot s3
-moved=$("$shift_probe" "$work/s2.png" "$work/s3.png" $((first + 320)) $((first + 480)) 400)
+moved=$("$shift_probe" "$work/s2.png" "$work/s3.png" $((top + first + 320)) \
+  $((top + first + 480)) 400)
 check "moves by itself ($moved px in about a second)" test "${moved:-0}" -le -10
 check "the sound file while it runs" test -e "$w/tmp/Weit_pano-sound.mid"
 kill -TERM "$pid"
