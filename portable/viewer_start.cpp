@@ -7,6 +7,7 @@
 
 #include "carrier.h"
 #include "launcher_io.h"
+#include "platform.h"
 #include "system_libs.h"
 
 extern char** environ;
@@ -62,7 +63,8 @@ ViewerStart viewer_start(int runtime, int carrier, int argc, char** argv) {
   else if (!old_ld.empty())
     s.env.push_back("LD_LIBRARY_PATH=" + old_ld);
   s.env.push_back("QT_PLUGIN_PATH=" + rt + "/plugins");
-  s.env.push_back("QT_QPA_PLATFORM=" + (qpa.rfind("xcb", 0) == 0 ? qpa : std::string("xcb")));
+  s.env.push_back("QT_QPA_PLATFORM=" +
+                  qpa_platform(qpa, env("WAYLAND_DISPLAY"), env("XDG_SESSION_TYPE")));
   s.env.push_back("TORMELIN_CARRIER_FD=" + std::to_string(carrier));
   s.env.push_back("TORMELIN_RUNTIME=" + rt);
   if (carried.libc_dir.empty()) {

@@ -4,17 +4,17 @@
 // SoundFont: no path is looked up again once the folder has been checked.
 // What the viewer gets: TORMELIN_CARRIER_FD, an open read-only descriptor of
 // the launcher's own file (with the package), TORMELIN_RUNTIME,
-// LD_LIBRARY_PATH and QT_PLUGIN_PATH into the runtime, QT_QPA_PLATFORM=xcb
-// (the one platform carried), and the launcher's arguments unchanged.
+// LD_LIBRARY_PATH and QT_PLUGIN_PATH into the runtime, QT_QPA_PLATFORM for
+// the session (platform.h), and the launcher's arguments unchanged.
 //
 // The runtime also carries the build's C library, C++ runtime and a few more
 // of the desktop's libraries (listed in sys/choices); each is used only where
 // the desktop's own is older or missing (system_libs.h). With the carried C
 // library the viewer is started through the carried dynamic loader, which is
 // told the library folders itself (--library-path), so that the whole
-// process uses the carried C library while the desktop's X, GL, font and
-// sound libraries still load; LD_LIBRARY_PATH is then left as the user had
-// it.
+// process uses the carried C library while the desktop's X, Wayland, GL,
+// font and sound libraries still load; LD_LIBRARY_PATH is then left as the
+// user had it.
 #pragma once
 
 #include <string>

@@ -223,24 +223,28 @@ WindowEnv desktop_env(const Stubs& stubs) {
   env.stubs = &stubs;
   env.ask_open = [](bool picture_only) {
     return QFileDialog::getOpenFileName(
-        nullptr, picture_only ? QStringLiteral("Neue Show aus einem Bild") : QStringLiteral("Öffnen"),
+        tk::dialog_parent(),
+        picture_only ? QStringLiteral("Neue Show aus einem Bild") : QStringLiteral("Öffnen"),
         QString(),
         picture_only ? QStringLiteral("Bilder (*.jpg *.jpeg *.png *.gif *.bmp);;Alle Dateien (*)")
                      : QStringLiteral("Bilder und Shows (*);;Bilder (*.jpg *.jpeg *.png *.gif *.bmp)"),
         nullptr, QFileDialog::DontUseNativeDialog);
   };
   env.ask_sound = [] {
-    return QFileDialog::getOpenFileName(nullptr, QStringLiteral("Klang wählen"), QString(),
-                                        QStringLiteral("MIDI und MP3 (*.mid *.midi *.mp3);;Alle Dateien (*)"),
-                                        nullptr, QFileDialog::DontUseNativeDialog);
+    return QFileDialog::getOpenFileName(
+        tk::dialog_parent(), QStringLiteral("Klang wählen"), QString(),
+        QStringLiteral("MIDI und MP3 (*.mid *.midi *.mp3);;Alle Dateien (*)"), nullptr,
+        QFileDialog::DontUseNativeDialog);
   };
   env.ask_save_path = [](const QString& proposal) {
-    return QFileDialog::getSaveFileName(nullptr, QStringLiteral("Show speichern"), proposal,
-                                        QString(), nullptr, QFileDialog::DontUseNativeDialog);
+    return QFileDialog::getSaveFileName(tk::dialog_parent(), QStringLiteral("Show speichern"),
+                                        proposal, QString(), nullptr,
+                                        QFileDialog::DontUseNativeDialog);
   };
   env.ask_save_changes = [] {
     QMessageBox box(QMessageBox::Question, QString::fromLatin1(kProgram),
-                    QStringLiteral("Änderungen speichern?"));
+                    QStringLiteral("Änderungen speichern?"), QMessageBox::NoButton,
+                    tk::dialog_parent());
     auto* save = box.addButton(QStringLiteral("Speichern"), QMessageBox::AcceptRole);
     box.addButton(QStringLiteral("Verwerfen"), QMessageBox::DestructiveRole);
     auto* cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
@@ -254,7 +258,8 @@ WindowEnv desktop_env(const Stubs& stubs) {
     return int(QMessageBox::Cancel);  // also a box closed without an answer
   };
   env.error_box = [](const QString& text) {
-    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kProgram), text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kProgram), text, QMessageBox::Ok,
+                    tk::dialog_parent());
     box.setTextFormat(Qt::PlainText);
     box.exec();
   };

@@ -24,7 +24,7 @@ const QString kNoPanorama =
 
 namespace {
 void show_box(QMessageBox::Icon icon, const QString& title, const QString& text) {
-  QMessageBox box(icon, title, text, QMessageBox::Ok);
+  QMessageBox box(icon, title, text, QMessageBox::Ok, tk::dialog_parent());
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }

@@ -1,5 +1,6 @@
 #include "toolkit.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -567,6 +568,15 @@ void skip_taskbar(QWidget* window) {
                  XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&ev));
   xcb_flush(c);
+}
+
+QWidget* dialog_parent() {
+  if (QWidget* active = QApplication::activeWindow())
+    return active;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowType() == Qt::Window)
+      return w;
+  return nullptr;
 }
 
 }  // namespace tk

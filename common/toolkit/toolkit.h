@@ -329,7 +329,14 @@ class Timer {
 void yield();
 
 // Asks the X11 window manager to leave a shown top-level window out of the
-// task bar (and the pager). Does nothing on other platforms.
+// task bar (and the pager). Does nothing on other platforms: Wayland has no
+// such request, and the window keeps its task bar entry there.
 void skip_taskbar(QWidget* window);
+
+// The window that a message box or a file dialog opened now belongs to: the
+// active window, else the first shown one; nullptr when none is shown. A
+// box given it opens over that window on every platform; on Wayland one
+// without it is a window of its own, which the compositor places anywhere.
+QWidget* dialog_parent();
 
 }  // namespace tk

@@ -129,6 +129,11 @@ check "runtime went to the temporary directory" test -n "$(runtime_in "$fallback
 refuses "nowhere to write" "$show" XDG_CACHE_HOME=/proc/tormelin-test TMPDIR=/proc/tormelin-test
 refuses "no display" "$show" DISPLAY= WAYLAND_DISPLAY=
 check "no display: says so" grep -q "keine Anzeige" "$work/err"
+# A Wayland session whose compositor cannot be reached: X11 next, else the
+# same message.
+starts "Wayland unreachable, X11 there" WAYLAND_DISPLAY=tormelin-none
+refuses "Wayland unreachable, no X11" "$show" DISPLAY= WAYLAND_DISPLAY= XDG_SESSION_TYPE=wayland
+check "Wayland unreachable: says so" grep -q "keine Anzeige" "$work/err"
 
 echo "== a start that cannot read its show or write its files says why"
 head -c $(($(stat -c %s "$show") - 20)) "$show" >"$work/Gekappt" && chmod +x "$work/Gekappt"

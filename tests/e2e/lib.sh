@@ -1,5 +1,5 @@
 # Shared by the end-to-end scripts: a work folder as TMPDIR, a window
-# manager, and small checks. Source it under xvfb-run.
+# manager (on an X display), and small checks. Source it under xvfb-run.
 
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
@@ -12,8 +12,10 @@ export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 mkdir -p "$TMPDIR" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-openbox >/dev/null 2>&1 &
-sleep 1
+if [ -n "${DISPLAY:-}" ]; then
+  openbox >/dev/null 2>&1 &
+  sleep 1
+fi
 
 passed=0
 failed=0

@@ -22,3 +22,11 @@ target_compile_definitions(unit_system_libs PRIVATE
   VERSIONS_OLD="$<TARGET_FILE:versions_old>" VERSIONS_NEW="$<TARGET_FILE:versions_new>")
 add_dependencies(unit_system_libs versions_old versions_new)
 gtest_discover_tests(unit_system_libs PROPERTIES LABELS unit)
+
+# The launcher's choice of the Qt platform.
+add_executable(unit_launcher_platform ${CMAKE_CURRENT_LIST_DIR}/launcher_platform_test.cpp
+               ${PROJECT_SOURCE_DIR}/portable/platform.cpp)
+target_include_directories(unit_launcher_platform PRIVATE ${PROJECT_SOURCE_DIR}/portable)
+target_link_libraries(unit_launcher_platform PRIVATE GTest::gtest_main)
+set_target_properties(unit_launcher_platform PROPERTIES AUTOMOC OFF)
+gtest_discover_tests(unit_launcher_platform PROPERTIES LABELS unit)
