@@ -11,7 +11,7 @@ older or missing (see system_libs.h). Layout, relative to the runtime's
 folder:
 
     bin/<viewer>...  bin/qt.conf  bin/<dynamic loader>  lib/<soname>...
-    plugins/<kind>/<plugin>  share/sounds/sf2/<soundfont>
+    plugins/<kind>/<plugin>  share/sounds/sf3/<soundfont>
     sys/libc/<the C library's parts>  sys/<name>/<soname> (see SUBSTITUTES)
     sys/choices (what the launcher compares, see system_parts)
 
@@ -29,7 +29,7 @@ path length of 0. The id is the SHA-256 of the archive; it names the
 runtime's folder in the receiver's cache.
 
 Usage: bundle.py --out BLOB --desktop-libs FILE --plugin-dir DIR
-                 --plugin KIND/NAME... --soundfont SF2 --level N
+                 --plugin KIND/NAME... --soundfont SF3 --level N
                  --listing TXT VIEWER...
 """
 import argparse
@@ -42,6 +42,9 @@ import struct
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "packaging"))
+import licences  # noqa: E402
 
 MAGIC = b"TMLNRT01"
 
@@ -132,7 +135,7 @@ def system_parts(viewer, libs):
     choices = [f"libc.so.6 sys/libc GLIBC_ {symbol_version(libc, 'GLIBC_')}"]
     for soname, prefix in SUBSTITUTES:
         if soname not in libs:
-            sys.exit(f"bundle: the viewers do not load {soname}")
+            continue  # nothing carried loads it
         folder = "sys/" + soname.split(".so")[0]
         parts.append((f"{folder}/{soname}", os.path.realpath(libs[soname])))
         version = (symbol_version(libs[soname], prefix) if prefix
@@ -252,6 +255,12 @@ def main():
     ap.add_argument("--soundfont", required=True)
     ap.add_argument("--level", default="19")
     ap.add_argument("--listing", required=True)
+    ap.add_argument("--soundfont-origin", required=True)
+    ap.add_argument("--copyright", required=True)
+    ap.add_argument("--built-sources", action="append", default=[])
+    ap.add_argument("--version", required=True)
+    ap.add_argument("--licences-text", required=True)
+    ap.add_argument("--licences-cpp", required=True)
     ap.add_argument("viewers", nargs="+")
     a = ap.parse_args()
 
@@ -264,10 +273,12 @@ def main():
 
     with tempfile.TemporaryDirectory() as tmp:
         files = []  # (path in runtime, mode, source file)
+        origins = []  # (path in runtime, the installed file it was made from)
         for v in a.viewers:
             files.append(("bin/" + os.path.basename(v), 0o700, stripped(v, tmp)))
         for soname in sorted(carried):
             src = carried[soname]
+            origins.append(("lib/" + soname, src))
             if soname.startswith("libicudata.so."):
                 src = trimmed_icudata(src, soname, tmp)
             files.append(("lib/" + soname, 0o600, src))
@@ -276,8 +287,17 @@ def main():
         parts, choices = system_parts(a.viewers[0], libs)
         for path, src in parts:
             files.append((path, 0o700 if path.startswith("bin/") else 0o600, src))
-        files.append(("share/sounds/sf2/" + os.path.basename(a.soundfont), 0o600,
+        files.append(("share/sounds/sf3/" + os.path.basename(a.soundfont), 0o600,
                       os.path.realpath(a.soundfont)))
+        origins += [(path, src) for path, _, src in files
+                    if path.startswith(("plugins/", "sys/", "bin/ld-"))]
+        origins.append((files[-1][0], a.soundfont_origin))
+        told = licences.text(licences.components(
+            origins, licences.read_built(a.built_sources), a.copyright), a.version)
+        with open(a.licences_text, "w", encoding="utf-8") as f:
+            f.write(told)
+        with open(a.licences_cpp, "w", encoding="utf-8") as f:
+            f.write(licences.cpp_source(told))
 
         archive = bytearray()
         listing = []
@@ -289,6 +309,7 @@ def main():
         qt_conf = b"[Paths]\nPrefix=..\nPlugins=plugins\n"
         archive += entry("bin/qt.conf", 0o600, qt_conf)
         archive += entry("sys/choices", 0o600, choices.encode())
+        archive += entry("share/licences.txt", 0o600, told.encode())
         archive += struct.pack("<I", 0)
 
         raw = os.path.join(tmp, "archive")

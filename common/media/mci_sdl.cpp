@@ -37,7 +37,7 @@ constexpr int kChannels = 2;
 constexpr int kChunkFrames = 1024;  // about 23 ms of output per mixing pass
 // SoundFonts, the first one present counts: the portable runtime's (in the
 // folder that TORMELIN_RUNTIME names), then the system's.
-constexpr const char* kRuntimeSoundFont = "/share/sounds/sf2/TimGM6mb.sf2";
+constexpr const char* kRuntimeSoundFont = "/share/sounds/sf3/TimGM6mb.sf3";
 constexpr const char* kSystemSoundFonts[] = {
     "/usr/share/sounds/sf2/TimGM6mb.sf2",
     "/usr/share/sounds/sf2/default-GM.sf2",
