@@ -4,7 +4,7 @@
 
 namespace portable {
 
-// Prints the list to standard output; the exit status to end with.
-int print_licences();
+// Prints the list to standard output.
+void print_licences();
 
 }  // namespace portable

@@ -6,9 +6,10 @@
 # with its own package lists, so the machine's apt configuration stays as
 # it is. The fetched files are kept in WORK/archives: a package is fetched
 # once per WORK, and the lists are brought up to date once per WORK.
-# Usage: debian_source.sh WORK PACKAGE VERSION DEST
+# Without DEST the package's files are only fetched; their paths are printed.
+# Usage: debian_source.sh WORK PACKAGE VERSION [DEST]
 set -euo pipefail
-work=$1 package=$2 version=$3 dest=$4
+work=$1 package=$2 version=$3 dest=${4:-}
 mkdir -p "$work/etc" "$work/lists/partial" "$work/cache/archives/partial" "$work/archives"
 work=$(cd "$work" && pwd)
 apt_opts=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$work/etc"
@@ -76,6 +77,12 @@ if [ ! -e "$dsc" ]; then
   (cd "$work/archives" && apt-get "${apt_opts[@]}" -qq source --download-only "$package=$version" >/dev/null)
 fi
 flock -u 9
+if [ -z "$dest" ]; then
+  # The .dsc and the files it lists.
+  echo "$dsc"
+  sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]* //p' "$dsc" | sed "s#^#$work/archives/#"
+  exit 0
+fi
 
 # apt checked the files against the archive's signed index when it fetched
 # them; the maintainer's signature is not checked again here.

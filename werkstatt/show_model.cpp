@@ -168,6 +168,33 @@ Loaded read_show_bytes(std::shared_ptr<const std::string> file, const StubKind& 
   return r;
 }
 
+namespace {
+
+// A web page of ours: its parts, as a show's.
+Loaded read_page_bytes(std::string_view page, Decode decode) {
+  Loaded r;
+  show::WebShowRead read = show::read_web_show(page);
+  if (!read.error.empty()) {
+    r.error = QStringLiteral("Diese Webseite ist keine Show der Tormelin-Werkstatt.");
+    return r;
+  }
+  r.is_show = true;
+  r.picture = decode_picture(shared_bytes(std::move(read.picture)), decode);
+  if (!r.picture.valid()) {
+    r.error = show_picture_refusal();
+    return r;
+  }
+  if (const auto text = payload::parse_hotspots(read.hotspots))
+    r.spots = slots_from(*text);
+  if (read.sound)
+    r.sound = Sound{shared_bytes(std::move(*read.sound)), QStringLiteral("Klang der Webseite (MP3)")};
+  r.start_mode = read.start_mode;
+  r.kind = read.kind;
+  return r;
+}
+
+}  // namespace
+
 Loaded read_file(const QString& path, const StubKind& stub_kind, Decode decode) {
   show::FileRead file = show::read_regular_file(path);
   if (!file.error.empty()) {
@@ -177,6 +204,12 @@ Loaded read_file(const QString& path, const StubKind& stub_kind, Decode decode) 
     return r;
   }
   auto bytes = shared_bytes(std::move(file.bytes));
+  if (show::is_web_page(*bytes)) {
+    Loaded r = read_page_bytes(*bytes, decode);
+    if (!r.error.isEmpty())
+      r.error = quoted(path) + QStringLiteral(": ") + r.error;
+    return r;
+  }
   if (payload::split_package(*bytes).has_package) {
     Loaded r = read_show_bytes(bytes, stub_kind, decode);
     if (!r.error.isEmpty())
@@ -408,6 +441,14 @@ QString ShowModel::write(const QString& path, std::string_view stub, bool replac
     return QStringLiteral("Es ist kein Bild geöffnet.");
   const std::string text = hotspot_text();
   return QString::fromStdString(show::write_show(path, parts(stub, text), replace));
+}
+
+QString ShowModel::write_page(const QString& path, const QByteArray& font,
+                              show::WebReport* report) const {
+  if (!has_picture())
+    return QStringLiteral("Es ist kein Bild geöffnet.");
+  const std::string text = hotspot_text();
+  return QString::fromStdString(show::write_web_show(path, parts({}, text), kind_, true, font, report));
 }
 
 QString ShowModel::save(const QString& path, std::string_view stub, bool mark_saved) {

@@ -17,13 +17,14 @@
 
 #include "hotspots.h"
 #include "show_checks.h"
+#include "web_show.h"
 
 namespace werkstatt {
 
 inline constexpr int kSlots = payload::kHotspotSlots;
 
-// Which viewer runs the show.
-enum class Kind { Wide, Tall };
+// Which viewer runs the show (or how its web page behaves).
+using show::Kind;
 
 // The kind a picture of `size` asks for: taller than wide is a tall show.
 Kind kind_for(QSize size);
@@ -146,6 +147,10 @@ class ShowModel : public QObject {
   // The same to a new file `path` (one that is there is left alone); the
   // document stays unsaved.
   QString save_copy(const QString& path, std::string_view stub) const;
+  // Writes the show as a web page (replacing what is at `path`); MIDI is
+  // played with the SoundFont at `font`. The refusal, empty on success.
+  // Leaves the document's saved state alone: the page is a second form.
+  QString write_page(const QString& path, const QByteArray& font, show::WebReport* report) const;
 
   // Changes straight to the state (the undo commands' work).
   void apply_slot(int i, const Slot& s);

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcessEnvironment>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -40,7 +42,10 @@
 #include "mci.h"
 #include "payload.h"
 #include "picture_view.h"
+#include "tormelin_version.h"
 #include "show_io.h"
+#include "sound_font.h"
+#include "web_show.h"
 
 namespace werkstatt {
 namespace {
@@ -175,6 +180,46 @@ class SlotRow : public QFrame {
   }
 };
 
+namespace {
+
+// The desktop's environment for programs the Werkstatt starts for the
+// maker (the browser): without what the portable launcher set for the
+// Werkstatt's own libraries and plugins.
+QProcessEnvironment desktop_environment() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  if (env.contains(QStringLiteral("TORMELIN_RUNTIME")))
+    for (const char* name : {"LD_LIBRARY_PATH", "QT_PLUGIN_PATH", "QT_QPA_PLATFORM",
+                             "TORMELIN_RUNTIME", "TORMELIN_CARRIER_FD"})
+      env.remove(QString::fromLatin1(name));
+  return env;
+}
+
+// A new folder of the user's own (mode 0700) in the temporary directory,
+// its name starting with `prefix`; empty when none can be made.
+QString private_folder(const char* prefix) {
+  const QByteArray temp = payload::TempDir();
+  QByteArray dir = temp + prefix + "XXXXXX";
+  if (temp.isEmpty() || !::mkdtemp(dir.data()))
+    return {};
+  return QFile::decodeName(dir);
+}
+
+// What the maker should know before a picture of `size` goes into a web page.
+QString page_size_note(QSize size) {
+  const QSize page = show::web_size(size);
+  if (page == size)
+    return {};
+  return QStringLiteral("Das Bild hat %1 Megapixel. Browser brauchen für so große Bilder viele "
+                        "Sekunden und Gigabytes: die Webseite zeigt es mit %2 Megapixeln (%3 x %4 "
+                        "Pixel). Die Show selbst behält das ganze Bild.")
+      .arg(std::llround(static_cast<double>(size.width()) * size.height() / 1e6))
+      .arg(show::kWebMaxPixels / 1000000)
+      .arg(page.width())
+      .arg(page.height());
+}
+
+}  // namespace
+
 WindowEnv desktop_env(const Stubs& stubs) {
   WindowEnv env;
   env.stubs = &stubs;
@@ -216,6 +261,18 @@ WindowEnv desktop_env(const Stubs& stubs) {
     box.exec();
   };
   env.start_preview = [](QProcess& p, const QString& show) { p.start(show, {}); };
+  env.open_in_browser = [](const QString& page) {
+    QProcess p;
+    p.setProgram(QStringLiteral("xdg-open"));
+    p.setArguments({page});
+    p.setProcessEnvironment(desktop_environment());
+    p.startDetached();
+  };
+  env.note_box = [](const QString& text) {
+    QMessageBox box(QMessageBox::Information, QString::fromLatin1(kProgram), text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+  };
   return env;
 }
 
@@ -275,6 +332,8 @@ WerkstattWindow::~WerkstattWindow() {
     loader_->wait();
   stop_listening();
   end_preview();
+  for (const QString& dir : page_dirs_)
+    QDir(dir).removeRecursively();
 }
 
 void WerkstattWindow::build_panel() {
@@ -378,9 +437,11 @@ void WerkstattWindow::build_actions() {
   add(file, "save", QStringLiteral("&Speichern"), {QKeySequence::Save}, [this] { save(); });
   add(file, "saveAs", QStringLiteral("Speichern &unter…"),
       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, [this] { save_as(); });
+  add(file, "savePage", QStringLiteral("Als &Webseite speichern…"), {}, [this] { save_page(); });
   file->addSeparator();
   add(file, "preview", QStringLiteral("&Vorschau"),
       {QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::Key_F5)}, [this] { preview(); });
+  add(file, "browserView", QStringLiteral("Im &Browser ansehen"), {}, [this] { browser_view(); });
   file->addSeparator();
   add(file, "quit", QStringLiteral("&Beenden"), {QKeySequence(Qt::CTRL | Qt::Key_Q)},
       [this] { close(); });
@@ -412,6 +473,7 @@ void WerkstattWindow::build_actions() {
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Hilfe"));
   add(help, "help", QStringLiteral("&Tasten und Bedienung"), {QKeySequence(Qt::Key_F1)},
       [this] { show_help(); });
+  add(help, "about", QStringLiteral("Ü&ber Tormelin-Werkstatt"), {}, [this] { show_about(); });
 }
 
 QPlainTextEdit* WerkstattWindow::slot_text(int i) const { return rows_[static_cast<size_t>(i)]->text; }
@@ -606,13 +668,11 @@ void WerkstattWindow::preview() {
   wait_for_load();
   if (!model_.has_picture() || preview_)
     return;
-  const QByteArray temp = payload::TempDir();
-  QByteArray dir = temp + "tormelin-vorschau-XXXXXX";
-  if (temp.isEmpty() || !::mkdtemp(dir.data())) {
+  preview_dir_ = private_folder("tormelin-vorschau-");
+  if (preview_dir_.isEmpty()) {
     env_.error_box(QStringLiteral("Für die Vorschau gibt es keinen temporären Ordner."));
     return;
   }
-  preview_dir_ = QFile::decodeName(dir);
   const QString file = QDir(preview_dir_).filePath(name_.isEmpty() ? QStringLiteral("Vorschau") : name_);
   const StubRead stub = env_.stubs->read(model_.kind());
   const QString error = stub.error.isEmpty() ? model_.save(file, stub.bytes, false) : stub.error;
@@ -638,6 +698,66 @@ void WerkstattWindow::preview() {
   env_.start_preview(*preview_, file);
   say(QStringLiteral("Vorschau läuft…"));
   update_actions();
+}
+
+// ---- web page ----------------------------------------------------------------------
+
+QString WerkstattWindow::write_page(const QString& path, QString* how) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  show::WebReport report;
+  const QString error = model_.write_page(path, media::sound_font(), &report);
+  QApplication::restoreOverrideCursor();
+  if (error.isEmpty() && how && report.page_picture.size != report.picture.size)
+    *how = QStringLiteral(" – das Bild mit %1 x %2 Pixeln")
+               .arg(report.page_picture.size.width())
+               .arg(report.page_picture.size.height());
+  return error;
+}
+
+bool WerkstattWindow::save_page() {
+  wait_for_load();
+  if (!model_.has_picture())
+    return false;
+  if (const QString note = page_size_note(model_.picture().info.size); !note.isEmpty())
+    env_.note_box(note);
+  const QString base = show_path_.isEmpty() ? QDir(picture_dir_).filePath(name_) : show_path_;
+  QString path = env_.ask_save_path(base + QStringLiteral(".html"));
+  if (path.isEmpty())
+    return false;
+  if (!path.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive) &&
+      !path.endsWith(QStringLiteral(".htm"), Qt::CaseInsensitive))
+    path += QStringLiteral(".html");
+  QString how;
+  if (const QString error = write_page(path, &how); !error.isEmpty()) {
+    const QString text = QStringLiteral("Die Webseite wurde nicht gespeichert:\n") + error;
+    say(text);
+    env_.error_box(text);
+    return false;
+  }
+  say(QStringLiteral("Als Webseite gespeichert: %1").arg(path) + how);
+  return true;
+}
+
+void WerkstattWindow::browser_view() {
+  wait_for_load();
+  if (!model_.has_picture())
+    return;
+  const QString dir = private_folder("tormelin-webseite-");
+  if (dir.isEmpty()) {
+    env_.error_box(QStringLiteral("Für die Webseite gibt es keinen temporären Ordner."));
+    return;
+  }
+  // The browser reads the page after xdg-open has returned: the folder
+  // stays until the Werkstatt ends.
+  page_dirs_ << dir;
+  const QString file = QDir(page_dirs_.last())
+                           .filePath((name_.isEmpty() ? QStringLiteral("Vorschau") : name_) + QStringLiteral(".html"));
+  if (const QString error = write_page(file, nullptr); !error.isEmpty()) {
+    env_.error_box(QStringLiteral("Die Webseite kann nicht gezeigt werden:\n") + error);
+    return;
+  }
+  env_.open_in_browser(file);
+  say(QStringLiteral("Die Webseite wird im Browser geöffnet."));
 }
 
 // ---- hotspots -----------------------------------------------------------------------
@@ -768,7 +888,8 @@ void WerkstattWindow::update_actions() {
   // A first look is worked on as the picture itself (saving it waits for
   // the whole picture).
   const bool pic = model_.has_picture() && (!loader_ || first_look_);
-  for (const char* name : {"save", "saveAs", "zoomIn", "zoomOut", "fit", "actualSize"})
+  for (const char* name : {"save", "saveAs", "savePage", "browserView", "zoomIn", "zoomOut", "fit",
+                           "actualSize"})
     action(QString::fromLatin1(name))->setEnabled(pic);
   action(QStringLiteral("preview"))->setEnabled(pic && !preview_);
   action(QStringLiteral("remove"))->setEnabled(selected_ >= 0 && model_.slot(selected_).used);
@@ -782,6 +903,22 @@ void WerkstattWindow::show_help() {
   QMessageBox box(QMessageBox::Information, QStringLiteral("Hilfe – Tormelin-Werkstatt"),
                   help_text(), QMessageBox::Ok, this);
   box.setTextFormat(Qt::RichText);
+  box.exec();
+}
+
+void WerkstattWindow::show_about() {
+  QMessageBox box(QMessageBox::Information, QStringLiteral("Über Tormelin-Werkstatt"),
+                  QStringLiteral("Tormelin-Werkstatt %1\n\nFreie Software unter der MIT-Lizenz "
+                                 "(Expat), Copyright die Tormelin-Entwickler.")
+                      .arg(QStringLiteral(TORMELIN_VERSION)),
+                  QMessageBox::Ok, this);
+  // The portable program names what its runtime carries; the development
+  // program runs on the system's libraries.
+  QFile list(qEnvironmentVariable("TORMELIN_RUNTIME") + QStringLiteral("/share/licences.txt"));
+  if (qEnvironmentVariableIsSet("TORMELIN_RUNTIME") && list.open(QIODevice::ReadOnly))
+    box.setDetailedText(QString::fromUtf8(list.readAll()));
+  else
+    box.setInformativeText(QStringLiteral("Diese Fassung läuft auf den Bibliotheken des Systems."));
   box.exec();
 }
 

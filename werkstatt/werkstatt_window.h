@@ -41,6 +41,10 @@ struct WindowEnv {
   std::function<void(const QString& text)> error_box;
   // How a preview's show is run (the program is the show's file).
   std::function<void(QProcess& process, const QString& show)> start_preview;
+  // Opens a written web page in the desktop's browser.
+  std::function<void(const QString& page)> open_in_browser;
+  // A note the maker reads before going on (an information box).
+  std::function<void(const QString& text)> note_box;
   // Called on the reading thread after the first look at a picture is
   // shown, before the whole picture decodes (tests hold the reading there).
   std::function<void()> decoding_whole;
@@ -73,6 +77,8 @@ class WerkstattWindow : public QMainWindow {
   bool save();     // to the show's file, or asks for one
   bool save_as();  // asks for a new name
   void preview();
+  bool save_page();     // asks for a name, writes the show as a web page
+  void browser_view();  // the show as a web page in the desktop's browser
   void select(int i);
 
  signals:
@@ -93,6 +99,7 @@ class WerkstattWindow : public QMainWindow {
   void finish_load(Loaded loaded, QImage preview, const QString& path);
   void wait_for_load();  // the reading ended and its result taken in
   bool write_to(const QString& path);
+  QString write_page(const QString& path, QString* how);
   void on_reset();
   void on_slot(int i);
   void on_sound();
@@ -105,6 +112,7 @@ class WerkstattWindow : public QMainWindow {
   void listen();
   void stop_listening();
   void show_help();
+  void show_about();
   void keep_unsaved();  // on an end nobody can be asked about
   void end_preview();
   void say(const QString& text);  // the status line
@@ -131,6 +139,7 @@ class WerkstattWindow : public QMainWindow {
   bool first_look_ = false;  // a first look is shown while the picture decodes
   std::unique_ptr<QProcess> preview_;
   QString preview_dir_;
+  QStringList page_dirs_;  // folders of pages shown in the browser
   QByteArray listen_file_;
 };
 

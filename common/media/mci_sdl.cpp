@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
@@ -28,6 +27,7 @@
 
 #include "mci.h"
 #include "midi_length.h"
+#include "sound_font.h"
 
 namespace media {
 namespace {
@@ -35,14 +35,6 @@ namespace {
 constexpr int kRateHz = 44100;
 constexpr int kChannels = 2;
 constexpr int kChunkFrames = 1024;  // about 23 ms of output per mixing pass
-// SoundFonts, the first one present counts: the portable runtime's (in the
-// folder that TORMELIN_RUNTIME names), then the system's.
-constexpr const char* kRuntimeSoundFont = "/share/sounds/sf3/TimGM6mb.sf3";
-constexpr const char* kSystemSoundFonts[] = {
-    "/usr/share/sounds/sf2/TimGM6mb.sf2",
-    "/usr/share/sounds/sf2/default-GM.sf2",
-    "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-};
 // Stands for the length of a medium whose player cannot tell it.
 constexpr std::int32_t kUnknownLength = std::numeric_limits<std::int32_t>::max();
 
@@ -89,18 +81,6 @@ void shut_audio() {
 
 // SDL's own log (its disk driver, for one, announces itself) stays quiet.
 void no_log(void*, int, SDL_LogPriority, const char*) {}
-
-// The SoundFont for MIDI; empty when there is none.
-QByteArray sound_font() {
-  const QByteArray runtime = qgetenv("TORMELIN_RUNTIME");
-  if (runtime.startsWith('/')) {
-    const QByteArray carried = runtime + kRuntimeSoundFont;
-    if (QFileInfo(QFile::decodeName(carried)).isFile()) return carried;
-  }
-  for (const char* path : kSystemSoundFonts)
-    if (QFileInfo(QString::fromLatin1(path)).isFile()) return path;
-  return {};
-}
 
 // Opens the audio output once; a machine without one is not asked again.
 bool audio_ready() {

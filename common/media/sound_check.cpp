@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "midi_length.h"
@@ -109,20 +110,34 @@ std::string what_it_seems(std::string_view b) {
   return {};
 }
 
-double mpeg_playable_ms(std::string_view bytes, double enough) {
+bool decode_mpeg(std::string_view bytes, long force_rate,
+                 const std::function<bool(const std::int16_t*, size_t, long, int)>& take) {
 #if MPG123_API_VERSION < 46
   mpg123_init();
 #endif
   int err = MPG123_OK;
   const std::unique_ptr<mpg123_handle, Handle> h(mpg123_new(nullptr, &err));
   if (!h)
-    return 0;
-  mpg123_param(h.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    return false;
+  mpg123_param(h.get(), MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
+  if (force_rate > 0) {
+    mpg123_param(h.get(), MPG123_ADD_FLAGS, MPG123_FORCE_STEREO, 0);
+    mpg123_param(h.get(), MPG123_FORCE_RATE, force_rate, 0);
+  }
+  // Always 16-bit samples, at whatever rate and channels the stream has.
+  mpg123_format_none(h.get());
+  const long* rates = nullptr;
+  size_t count = 0;
+  mpg123_rates(&rates, &count);
+  for (size_t i = 0; i < count; ++i)
+    mpg123_format(h.get(), rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  if (force_rate > 0)
+    mpg123_format(h.get(), force_rate, MPG123_STEREO, MPG123_ENC_SIGNED_16);
   if (mpg123_open_feed(h.get()) != MPG123_OK ||
       mpg123_feed(h.get(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) != MPG123_OK)
-    return 0;
-  double ms = 0;
-  while (ms < enough) {
+    return false;
+  bool any = false;
+  for (;;) {
     off_t frame = 0;
     unsigned char* audio = nullptr;
     size_t got = 0;
@@ -133,13 +148,23 @@ double mpeg_playable_ms(std::string_view bytes, double enough) {
       break;  // the end of what was fed, or an error
     long rate = 0;
     int channels = 0, encoding = 0;
-    if (mpg123_getformat(h.get(), &rate, &channels, &encoding) != MPG123_OK || rate <= 0 || channels <= 0)
+    if (mpg123_getformat(h.get(), &rate, &channels, &encoding) != MPG123_OK || rate <= 0 ||
+        channels <= 0 || encoding != MPG123_ENC_SIGNED_16)
       break;
-    const int sample_bytes = mpg123_encsize(encoding);
-    if (sample_bytes <= 0)
+    any = true;
+    if (!take(reinterpret_cast<const std::int16_t*>(audio), got / (2 * static_cast<size_t>(channels)),
+              rate, channels))
       break;
-    ms += 1000.0 * static_cast<double>(got) / (static_cast<double>(sample_bytes) * channels * static_cast<double>(rate));
   }
+  return any;
+}
+
+double mpeg_playable_ms(std::string_view bytes, double enough) {
+  double ms = 0;
+  decode_mpeg(bytes, 0, [&](const std::int16_t*, size_t frames, long rate, int) {
+    ms += 1000.0 * static_cast<double>(frames) / static_cast<double>(rate);
+    return ms < enough;
+  });
   return ms;
 }
 

@@ -3,6 +3,9 @@
 // checked with the decoder that will play it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,5 +27,13 @@ std::string what_it_seems(std::string_view bytes);
 // Milliseconds of MPEG audio that the MP3 decoder plays from `bytes`,
 // counted up to `enough` (decoding stops there).
 double mpeg_playable_ms(std::string_view bytes, double enough);
+
+// Decodes the MPEG audio in `bytes` frame by frame into 16-bit samples,
+// interleaved, handing each piece to `take(samples, frames, rate,
+// channels)` until it returns false or the data ends. With `force_rate`
+// above 0 every piece is stereo at that rate. A gapless tag's delay and
+// padding are left out. False when nothing was decoded.
+bool decode_mpeg(std::string_view bytes, long force_rate,
+                 const std::function<bool(const std::int16_t*, size_t, long, int)>& take);
 
 }  // namespace media

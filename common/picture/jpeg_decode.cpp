@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -18,6 +19,7 @@
 #include <jpeglib.h>
 
 #include "band_scale.h"
+#include "jpeg_error.h"
 #include "colour.h"
 #include "orientation.h"
 
@@ -26,26 +28,13 @@ namespace {
 
 constexpr int kBandRows = 16;
 
-struct ErrorManager {
-  jpeg_error_mgr pub;
-  std::jmp_buf jump;
-};
-
-[[noreturn]] void on_error(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
-}
-
-void on_message(j_common_ptr) {}  // warnings (a file cut short) stay quiet
-
 // A decompressor whose every libjpeg call goes through `call`: libjpeg's
 // errors jump back into call's own frame, which holds nothing that needs a
 // destructor, and come out as false. The rest of the code is plain C++.
 class Decompressor {
  public:
   Decompressor() {
-    cinfo_.err = jpeg_std_error(&err_.pub);
-    err_.pub.error_exit = on_error;
-    err_.pub.output_message = on_message;
+    use_jpeg_errors(cinfo_, err_);
     created_ = call([](j_decompress_ptr c) { jpeg_create_decompress(c); });
   }
   ~Decompressor() {
@@ -67,7 +56,7 @@ class Decompressor {
 
  private:
   jpeg_decompress_struct cinfo_{};
-  ErrorManager err_{};
+  JpegErrors err_{};
   bool created_ = false;
 };
 
@@ -299,7 +288,13 @@ bool header_of(Attach attach, JpegHeader& out) {
   Plan plan;
   if (!d.ok() || !d.call(attach) || !read_header(d, plan, false))
     return false;
+  const jpeg_decompress_struct& c = d.info();
   out.orientation = plan.orientation;
+  out.cmyk = plan.cmyk;
+  out.arithmetic = c.arith_code;
+  for (jpeg_saved_marker_ptr m = c.marker_list; m && !out.profile; m = m->next)
+    out.profile = m->marker == JPEG_APP0 + 2 && m->data_length >= 12 &&
+                  std::memcmp(m->data, "ICC_PROFILE", 12) == 0;
   out.size = oriented_size(QSize(static_cast<int>(d.info().image_width), static_cast<int>(d.info().image_height)),
                            plan.orientation);
   return true;

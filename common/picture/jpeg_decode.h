@@ -24,6 +24,9 @@ enum class JpegResult { Decoded, TooLarge, NotHandled };
 struct JpegHeader {
   QSize size;           // as it is meant to be seen
   int orientation = 1;  // EXIF, 1..8
+  bool cmyk = false;        // CMYK or YCCK
+  bool profile = false;     // carries an ICC colour profile
+  bool arithmetic = false;  // arithmetic rather than Huffman coding
 };
 
 // The header of the JPEG in `data` or in an open file (read from its start);

@@ -16,18 +16,21 @@
 namespace show {
 namespace {
 
-std::string check_not_empty(const Parts& p) {
-  for (const Part* part : {&p.stub, p.sound ? &*p.sound : nullptr})
+std::string check_not_empty(const Parts& p, Form form) {
+  for (const Part* part : {form == Form::Program ? &p.stub : nullptr, p.sound ? &*p.sound : nullptr})
     if (part && part->bytes.empty())
       return part->what + " is empty";
   return {};
 }
 
-std::string check_markers(const Parts& p) {
-  if (p.stub.bytes.find(payload::marker_pano()) != std::string_view::npos)
+std::string check_markers(const Parts& p, Form form) {
+  if (form == Form::Program && p.stub.bytes.find(payload::marker_pano()) != std::string_view::npos)
     return p.stub.what + " already holds a package";
   const Part text{"hotspot text", p.hotspots.bytes};
-  std::vector<const Part*> parts{&p.stub, &p.picture, &text};
+  std::vector<const Part*> parts;
+  if (form == Form::Program)
+    parts.push_back(&p.stub);
+  parts.insert(parts.end(), {&p.picture, &text});
   if (p.sound)
     parts.push_back(&*p.sound);
   for (const Part* part : parts)
@@ -169,11 +172,11 @@ std::string hotspot_record(int n, std::string_view x, std::string_view y, std::s
   return r;
 }
 
-std::string check_parts(const Parts& p, PictureInfo& picture) {
+std::string check_parts(const Parts& p, PictureInfo& picture, Form form) {
   const std::function<std::string()> checks[] = {
       [&] { return check_mode(p.start_mode); },
-      [&] { return check_not_empty(p); },
-      [&] { return check_markers(p); },
+      [&] { return check_not_empty(p, form); },
+      [&] { return check_markers(p, form); },
       [&] { return p.sound ? check_sound(*p.sound) : std::string(); },
       [&] { return check_hotspot_text(p.hotspots); },
       [&] { return check_picture(p.picture, p.picture_known, picture); },

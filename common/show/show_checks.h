@@ -73,9 +73,13 @@ struct Parts {
   std::optional<PictureInfo> picture_known;
 };
 
+// The two forms a show is written in: a program (a viewer with the package
+// appended), or a web page, which has no viewer to check.
+enum class Form { Program, Web };
+
 // Every check of a show's parts, in order; the first reason found, empty
 // when the show can be written. `picture` gets what the picture is.
-std::string check_parts(const Parts& parts, PictureInfo& picture);
+std::string check_parts(const Parts& parts, PictureInfo& picture, Form form = Form::Program);
 
 // The pieces of the show's file, in order: stub, markers, parts, start byte.
 // Views into `parts` and into itself, so it stays where it was made.

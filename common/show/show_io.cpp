@@ -47,11 +47,11 @@ std::string write_all(int fd, std::string_view data) {
   return {};
 }
 
-std::string fill_file(int fd, const std::vector<std::string_view>& pieces) {
+std::string fill_file(int fd, const std::vector<std::string_view>& pieces, mode_t mode) {
   for (std::string_view piece : pieces)
     if (std::string error = write_all(fd, piece); !error.empty())
       return error;
-  if (::fchmod(fd, kOutputMode) != 0 || ::fsync(fd) != 0)
+  if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
     return errno_text();
   return {};
 }
@@ -159,13 +159,18 @@ bool path_exists(const QString& path) {
 
 std::string write_executable(const QString& path, const std::vector<std::string_view>& pieces,
                              bool replace) {
+  return write_whole_file(path, pieces, replace, kOutputMode);
+}
+
+std::string write_whole_file(const QString& path, const std::vector<std::string_view>& pieces,
+                             bool replace, mode_t mode) {
   const QByteArray target = QFile::encodeName(path);
   const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
   std::string temp = dir.toStdString() + "/.tormelin-pack-XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0)
     return "cannot create a file in '" + dir.toStdString() + "': " + errno_text();
-  std::string error = fill_file(fd, pieces);
+  std::string error = fill_file(fd, pieces, mode);
   if (::close(fd) != 0 && error.empty())
     error = errno_text();
   if (error.empty())

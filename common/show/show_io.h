@@ -81,4 +81,8 @@ bool path_exists(const QString& path);
 std::string write_executable(const QString& path, const std::vector<std::string_view>& pieces,
                              bool replace);
 
+// The same for any file, which gets `mode`.
+std::string write_whole_file(const QString& path, const std::vector<std::string_view>& pieces,
+                             bool replace, mode_t mode);
+
 }  // namespace show

@@ -32,6 +32,12 @@ inline std::string image_bytes(int w, int h, const char* format = "PNG") {
   return out.toStdString();
 }
 
+// A whole file's bytes; empty when it cannot be read.
+inline std::string file_bytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
+
 inline std::string ten_records(int with_text) {
   std::string s;
   for (int k = 0; k < 10; ++k)

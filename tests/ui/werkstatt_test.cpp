@@ -2,6 +2,8 @@
 // saving and opening again, the question on close, keys and zoom.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
@@ -93,6 +95,11 @@ class WerkstattWindowTest : public ::testing::Test {
       p.waitForStarted();
       preview_pid = p.processId();
     };
+    env.open_in_browser = [this](const QString& page) {
+      browser_pages.push_back(page);
+      browser_page_bytes = uitest::file_bytes(page);
+    };
+    env.note_box = [this](const QString& t) { notes.push_back(t); };
     env.decoding_whole = [this] {
       if (hold)
         gate.acquire();
@@ -137,8 +144,8 @@ class WerkstattWindowTest : public ::testing::Test {
   std::function<void()> while_asking;
   int change_answer = QMessageBox::Cancel;
   int questions = 0;
-  std::vector<QString> proposals, errors;
-  std::string preview_listing;
+  std::vector<QString> proposals, errors, notes, browser_pages;
+  std::string preview_listing, browser_page_bytes;
   // With `hold`, the reading waits for `gate` before the whole picture
   // decodes. Declared after the window: a test that stops early lets the
   // reading go before the window waits for it.
@@ -267,6 +274,44 @@ TEST_F(WerkstattWindowTest, SavedShowOpensAgainAndCloseAsksAboutChanges) {
   EXPECT_TRUE(errors[0].contains(QStringLiteral("nicht gespeichert")));
   change_answer = QMessageBox::Discard;
   EXPECT_TRUE(w->close());
+}
+
+// The show as a web page: saved under a name ending in .html (the show
+// itself stays unsaved), shown in the browser from a folder that goes with
+// the window, and opened again as a show.
+TEST_F(WerkstattWindowTest, WebPageIsSavedShownInTheBrowserAndOpensAgain) {
+  const QString temp = dir.filePath("temp");
+  ASSERT_TRUE(QDir().mkpath(temp));
+  qputenv("TMPDIR", temp.toUtf8());
+  open(dir.filePath("pic.png"));
+  click_picture({100, 50});
+  type(w->slot_text(0), QStringLiteral("</script>Hütte & \"Gipfel\""));
+  save_answer = dir.filePath("Alpen");
+  ASSERT_TRUE(w->save_page());
+  ASSERT_EQ(proposals.size(), 1u);
+  EXPECT_EQ(proposals[0], dir.filePath("pic.html"));
+  EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+  EXPECT_TRUE(notes.empty());  // a small picture goes in whole
+  EXPECT_TRUE(w->isWindowModified());
+  EXPECT_TRUE(w->status_text().startsWith(QStringLiteral("Als Webseite gespeichert: ")));
+  const std::string page = uitest::file_bytes(dir.filePath("Alpen.html"));
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_EQ(page.find("</script>Hütte"), std::string::npos);
+
+  w->action(QStringLiteral("browserView"))->trigger();
+  ASSERT_EQ(browser_pages.size(), 1u);
+  EXPECT_TRUE(browser_pages[0].startsWith(temp + QStringLiteral("/tormelin-webseite-")));
+  EXPECT_TRUE(browser_pages[0].endsWith(QStringLiteral("/pic.html")));
+  EXPECT_EQ(browser_page_bytes, page);
+
+  change_answer = QMessageBox::Discard;
+  open(dir.filePath("Alpen.html"));
+  EXPECT_EQ(w->model().slot(0).text, QStringLiteral("</script>Hütte & \"Gipfel\""));
+  EXPECT_NEAR(w->model().slot(0).x, 100, 2);
+  EXPECT_EQ(w->model().kind(), werkstatt::Kind::Wide);
+  EXPECT_TRUE(w->close());
+  w.reset();
+  EXPECT_TRUE(QDir(temp).isEmpty());
 }
 
 TEST_F(WerkstattWindowTest, ZoomKeysKindAndStartMode) {
@@ -623,6 +668,45 @@ TEST_F(WerkstattWindowTest, F1ShowsAHelpListingTheKeys) {
     ASSERT_NE(a, nullptr);
     EXPECT_TRUE(a->shortcuts().contains(k.key));
   }
+}
+
+// The about box names the licence; the portable program's also lists what
+// its runtime carries (the runtime's share/licences.txt), the development
+// program's says it runs on the system's libraries.
+TEST_F(WerkstattWindowTest, AboutNamesTheLicenceAndWhatTheRuntimeCarries) {
+  ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/rt/share")));
+  packtest::write_file((dir.path() + QStringLiteral("/rt/share/licences.txt")).toStdString(),
+                      "  qt6-base 6.4.2+dfsg-10: LGPL-3 or GPL-2\n");
+  struct Seen {
+    QString text, informative, detailed;
+  };
+  const auto about = [&] {
+    Seen seen;
+    QTimer::singleShot(0, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        seen = {box->text(), box->informativeText(), box->detailedText()};
+        box->accept();
+      }
+    });
+    w->action(QStringLiteral("about"))->trigger();
+    return seen;
+  };
+  const QByteArray was = qgetenv("TORMELIN_RUNTIME");
+  qunsetenv("TORMELIN_RUNTIME");
+  const Seen dev = about();
+  qputenv("TORMELIN_RUNTIME", QFile::encodeName(dir.path() + QStringLiteral("/rt")));
+  const Seen portable = about();
+  if (was.isNull())
+    qunsetenv("TORMELIN_RUNTIME");
+  else
+    qputenv("TORMELIN_RUNTIME", was);
+
+  EXPECT_TRUE(dev.text.contains(QStringLiteral("MIT-Lizenz"))) << dev.text.toStdString();
+  EXPECT_TRUE(dev.informative.contains(QStringLiteral("Bibliotheken des Systems")));
+  EXPECT_TRUE(dev.detailed.isEmpty());
+  EXPECT_TRUE(portable.text.contains(QStringLiteral("MIT-Lizenz")));
+  EXPECT_TRUE(portable.detailed.contains(QStringLiteral("qt6-base 6.4.2+dfsg-10: LGPL-3 or GPL-2")))
+      << portable.detailed.toStdString();
 }
 
 }  // namespace

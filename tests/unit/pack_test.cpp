@@ -635,6 +635,59 @@ TEST_F(PackTest, FindsItsOwnViewers) {
   }
 }
 
+// --web writes a page from the same parts through the same checks; --from
+// takes the parts of a show or page, so that either form is made from the
+// other.
+TEST_F(PackTest, WebPagesAndShowsAreMadeFromEachOther) {
+  RunResult r = run({"--web", "--picture", "pic.png", "--hotspots", "spots.txt", "--sound", "tune.mp3",
+                     "--start", "A", "-o", "Alpen"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("a web page's name ends in .html: writing 'Alpen.html'"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("wrote 'Alpen.html'"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists("Alpen"));
+  EXPECT_EQ(fs::status("Alpen.html").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  const std::string page = read_file("Alpen.html");
+  EXPECT_NE(page.find("\"kind\":\"wide\",\"start\":\"A\""), std::string::npos);
+
+  // The page back into a show, on a viewer named by its path: every part as packed.
+  r = run({"--from", "Alpen.html", "--stub", "stub", "-o", "again"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(read_back("again").status, payload::ReadStatus::Ok);
+  EXPECT_EQ(read_back_file("_pic_pano.tmp"), png_);
+  EXPECT_EQ(read_back_file("_pano-sound.mp3"), packtest::mp3_bytes());
+  EXPECT_EQ(read_back("again").start_mode, 'A');
+  EXPECT_EQ(read_back("again").hotspots.hot_count, 3);
+
+  // A show into a page, its kind told by its viewer; an option given beside
+  // --from replaces that part.
+  r = run({"--from", "again", "--web", "--start", "K", "--stub", "tall", "-o", "b.html"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(read_file("b.html").find("\"kind\":\"tall\",\"start\":\"K\""), std::string::npos);
+
+  const std::vector<Refusal> cases = {
+      {"a viewer file for a page", {"--web", "--stub", "stub", "--picture", "pic.png", "-o", "c.html"},
+       "--web takes --stub wide or --stub tall"},
+      {"text as picture", {"--web", "--picture", "not_pic.png", "-o", "c.html"}, "not a picture Qt can read"},
+      {"a WAV sound", {"--web", "--picture", "pic.png", "--sound", "tone.wav", "-o", "c.html"}, "is a WAV file"},
+      {"nine records", {"--web", "--picture", "pic.png", "--hotspots", "spots9.txt", "-o", "c.html"},
+       "is not accepted"},
+      {"existing page", {"--web", "--picture", "pic.png", "-o", "Alpen.html"}, "exists; use --force"},
+      {"from itself", {"--web", "--from", "Alpen.html", "-o", "Alpen.html", "--force"},
+       "is the show it is made from"},
+      {"from no show", {"--from", "pic.png", "--stub", "stub", "-o", "c"}, "holds no show"},
+      {"from nothing", {"--from", "nope", "-o", "c"}, "cannot read show 'nope'"},
+  };
+  const auto before = packtest::snapshot(".");
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    r = run(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(packtest::snapshot("."), before);
+  }
+}
+
 // A show made from the real viewers tells their name and version.
 TEST_F(PackTest, ListTellsTheViewersVersion) {
   const std::vector<std::pair<const char*, std::string>> viewers = {

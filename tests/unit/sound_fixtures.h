@@ -57,9 +57,10 @@ inline double write_midi(const QString& path, int sound_ms, int total_ms,
   return write_bytes(path, midi::write_smf(song)) ? midi::duration_ms(song) : -1;
 }
 
-// A stereo 440 Hz tone of `ms` milliseconds, encoded as MP3 by `lame`.
-// Returns an empty text, or what went wrong.
-inline QString write_mp3(const QString& path, int ms) {
+// A stereo 440 Hz tone of `ms` milliseconds, encoded as MP3 by `lame`
+// (without `gapless_tag`, with no Xing/LAME tag that tells its delay and
+// padding). Returns an empty text, or what went wrong.
+inline QString write_mp3(const QString& path, int ms, bool gapless_tag = true) {
   const int frames = kRateHz / 1000 * ms;
   std::string pcm;
   pcm.reserve(static_cast<size_t>(frames) * kFrameBytes);
@@ -75,11 +76,12 @@ inline QString write_mp3(const QString& path, int ms) {
   const QString raw = path + QStringLiteral(".raw");
   if (!write_bytes(raw, pcm)) return QStringLiteral("cannot write ") + raw;
   QProcess lame;
-  lame.start(QStringLiteral("lame"),
-             {QStringLiteral("--quiet"), QStringLiteral("-r"), QStringLiteral("-s"),
-              QStringLiteral("44.1"), QStringLiteral("--bitwidth"), QStringLiteral("16"),
-              QStringLiteral("--signed"), QStringLiteral("--little-endian"), QStringLiteral("-m"),
-              QStringLiteral("j"), QStringLiteral("-b"), QStringLiteral("128"), raw, path});
+  QStringList args{QStringLiteral("--quiet"), QStringLiteral("-r"), QStringLiteral("-s"),
+                   QStringLiteral("44.1"), QStringLiteral("--bitwidth"), QStringLiteral("16"),
+                   QStringLiteral("--signed"), QStringLiteral("--little-endian"), QStringLiteral("-m"),
+                   QStringLiteral("j"), QStringLiteral("-b"), QStringLiteral("128")};
+  if (!gapless_tag) args << QStringLiteral("-t");
+  lame.start(QStringLiteral("lame"), args << raw << path);
   const bool ran = lame.waitForFinished(30000);
   QFile::remove(raw);
   if (!ran || lame.exitStatus() != QProcess::NormalExit || lame.exitCode() != 0)

@@ -28,6 +28,8 @@ bool store(Command& c, const std::string& name, const std::string& value) {
     p.start = value;
   else if (name == "-o")
     p.output = path_arg(value);
+  else if (name == "--from")
+    p.from = path_arg(value);
   else if (name == "--list")
     c.list_file = path_arg(value);
   else
@@ -50,9 +52,10 @@ std::string settle_mode(Command& c, const std::set<std::string>& seen) {
     return seen.size() > 1 ? "--list takes no other options" : std::string();
   }
   c.mode = Mode::Pack;
-  for (const char* required : {"--picture", "-o"})
-    if (!seen.count(required))
-      return std::string("missing ") + required;
+  if (!seen.count("--picture") && !seen.count("--from"))
+    return "missing --picture (or --from)";
+  if (!seen.count("-o"))
+    return "missing -o";
   return {};
 }
 
@@ -63,8 +66,9 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
   std::set<std::string> seen;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h" || arg == "--force" || arg == "--version") {
+    if (arg == "--help" || arg == "-h" || arg == "--force" || arg == "--version" || arg == "--web") {
       r.command.pack.force |= arg == "--force";
+      r.command.pack.web |= arg == "--web";
       seen.insert(arg == "-h" ? "--help" : arg);
       continue;
     }
@@ -98,10 +102,13 @@ const char* usage_text() {
   return "usage: tormelin-pack [--stub wide|tall|STUB] --picture PICTURE\n"
          "                     [--hotspots FILE | --hotspot X,Y,TEXT ...]\n"
          "                     [--sound FILE] [--start A|K] -o OUTPUT [--force]\n"
+         "       tormelin-pack --web [--stub wide|tall] --picture PICTURE [...] -o NAME.html\n"
+         "       tormelin-pack [--web] --from SHOW [other options] -o OUTPUT\n"
          "       tormelin-pack --list FILE\n"
          "\n"
          "Appends a package (picture, hotspots, optional MIDI/MP3 sound, start mode)\n"
-         "to a copy of a viewer executable, or lists what a packaged file holds.\n"
+         "to a copy of a viewer executable, or writes the show as one web page\n"
+         "(--web), or lists what a packaged file holds.\n"
          "  --stub wide|tall    the installed wide or tall viewer; without --stub the\n"
          "                      picture's shape chooses (taller than wide: tall)\n"
          "  --stub STUB         viewer executable to copy; must not hold a package\n"
@@ -111,7 +118,11 @@ const char* usage_text() {
          "                      ten records; TEXT may contain commas, not | or #\n"
          "  --sound FILE        MIDI (starts with MThd) or MP3 sound\n"
          "  --start A|K         start mode, default K\n"
-         "  -o OUTPUT           file to write, made executable\n"
+         "  -o OUTPUT           file to write, made executable (a web page: NAME.html)\n"
+         "  --web               write a web page that any browser shows from the disk;\n"
+         "                      --stub wide or tall chooses its behaviour\n"
+         "  --from SHOW         take the parts that no other option gives from SHOW\n"
+         "                      (a show file or a web page)\n"
          "  --force             replace an existing OUTPUT\n"
          "  --list FILE         print what a packaged file holds\n"
          "  -h, --help          print this text\n"

@@ -18,6 +18,8 @@ struct PackOptions {
   std::optional<std::string> start;          // --start, checked when packing
   QString output;
   bool force = false;
+  bool web = false;             // --web: a web page instead of a program
+  std::optional<QString> from;  // --from: the parts of this show, where no option names one
 };
 
 enum class Mode { Pack, List, Help, Version };

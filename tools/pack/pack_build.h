@@ -23,11 +23,14 @@ struct HotspotText {
 HotspotText hotspot_text_from_entries(const std::vector<std::string>& entries);
 
 struct PackResult {
-  std::string error;    // one line, why nothing was written; empty on success
-  std::string summary;  // one line, what was written
+  std::string error;               // one line, why nothing was written; empty on success
+  std::vector<std::string> notes;  // lines told before the summary
+  std::string summary;             // one line, what was written
 };
 
-// Checks everything, then writes the package to `options.output`.
-PackResult make_package(const PackOptions& options);
+// Checks everything, then writes the show to `options.output`: a program
+// made from the viewer that --stub names, or that belongs to the packer at
+// `packer` (see pack_stubs.h), or with --web a page (NAME.html).
+PackResult make_package(const PackOptions& options, const QString& packer = {});
 
 }  // namespace pack

@@ -54,16 +54,11 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     case Mode::Pack:
       break;
   }
-  PackOptions options = c.pack;
-  const StubChoice stub = choose_stub(options.stub, options.picture, own_executable());
-  if (!stub.error.empty())
-    return refuse(err, stub.error);
-  options.stub = stub.path;
-  const PackResult result = make_package(options);
+  const PackResult result = make_package(c.pack, own_executable());
   if (!result.error.empty())
     return refuse(err, result.error);
-  if (!stub.kind.empty())
-    out << "using the " << stub.kind << " viewer '" << one_line(stub.path.toStdString()) << "'\n";
+  for (const std::string& note : result.notes)
+    out << one_line(note) << '\n';
   out << one_line(result.summary) << '\n';
   return kExitOk;
 }

@@ -20,11 +20,9 @@ struct StubChoice {
 };
 
 // The stub for `stub_option` (empty, "wide", "tall" or a path, which is
-// taken as it is) and the picture at `picture`: without a kind, a picture
-// taller than wide takes the tall viewer, every other one (also a picture
-// that cannot be read, which packing then refuses) the wide one.
+// taken as it is); without one, the viewer of `kind` ("wide" or "tall").
 // `packer` is the packer's own file.
-StubChoice choose_stub(const QString& stub_option, const QString& picture, const QString& packer);
+StubChoice choose_stub(const QString& stub_option, const std::string& kind, const QString& packer);
 
 // The places where the viewer of `kind` is looked for, first found wins.
 QStringList stub_candidates(const std::string& kind, const QString& packer);

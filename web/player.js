@@ -1,0 +1,915 @@
+// Tormelin web show: the player. It shows the panorama of the page it sits
+// in as the two viewers do: a wide picture glides endlessly or swings, a
+// tall one moves up and down; speed and size bars, dragging, hotspot
+// markers with their texts, the background tune, the keys.
+//
+// Units: the picture's places and sizes are device pixels (one picture pixel
+// is one screen pixel at 100 %); the tool bar and the markers are CSS pixels.
+// The movement goes by time: a speed bar value v means one CSS pixel every
+// 101 - v milliseconds, whatever the display's refresh rate.
+(function () {
+  'use strict';
+
+  // ---- constants ---------------------------------------------------------
+
+  const TOOLBAR_HEIGHT = 41;      // CSS px, the wide viewer's bottom bar
+  const STRIP_WIDTH = 40;         // CSS px, the tall viewer's right strip
+  const BOTTOM_STRIP = 10;        // CSS px, the tall viewer's bottom strip
+  const MARGIN = 10;              // CSS px left of and above the tall picture
+  const MENU_HIDE_MS = 10000;     // the side menu hides this long after showing
+  const DESIGN_INTERVAL_MS = 25;  // tick interval until the speed bar is touched
+  const LONGEST_FRAME_MS = 250;   // a frame after a pause moves no further than this
+  const WIDE_STEP = 5;            // size and speed bars' large change (wide)
+  const TALL_STEP = 1;            // the same in the tall viewer
+  const ALT_ROOM_PX = 20;         // swinging needs a picture this much wider than the window
+  const ARROW_DELAY_MS = 400;     // a held arrow starts repeating after this
+  const ARROW_REPEAT_MS = 50;     // and then steps this often
+  const WHEEL_STEP = 100;         // wheel travel (pixels) per size step
+  const WHEEL_LINE = 100 / 3;     // pixels per wheel line (three lines a notch)
+  const GAPLESS_SLACK_S = 0.005;  // a decoded tune this much longer kept the MP3's padding
+  const MAX_SCALED_PIXELS = 30000000;
+  const MAX_EDGE = 16380;         // px, the largest side a size may give
+  const MAX_PERCENT = 32000;
+
+  const NO_PICTURE = 'Das Panoramabild kann in diesem Browser nicht angezeigt werden.';
+  const HOT_SHOW = 'Hotspots anzeigen';
+  const HOT_HIDE = 'Hotspots verbergen';
+
+  // ---- the page ----------------------------------------------------------
+
+  const $ = (id) => document.getElementById(id);
+  const body = document.body;
+  const show = JSON.parse($('show').textContent);
+  const wide = show.kind !== 'tall';
+  const stage = $('stage'), strip = $('strip'), popup = $('popup');
+  const toolbar = $('toolbar'), frame = $('frame');
+  const speedBar = $('speed'), sizeBar = $('size');
+  const speedLabel = $('speed-label'), sizeLabel = $('size-label');
+  const pan = $('pan'), modeLabel = $('mode-label'), glyph = $('menu-glyph');
+  const btn = {
+    hot: $('hot'), sound: $('sound'), about: $('about-button'), alt: $('alt'),
+    left: $('left'), right: $('right'), play: $('play'), full: $('full'),
+  };
+  const largeStep = wide ? WIDE_STEP : TALL_STEP;  // both bars alike
+
+  body.classList.add(wide ? 'wide' : 'tall');
+  body.dataset.moving = '0';
+  body.dataset.sound = show.sound ? 'waiting' : 'off';
+
+  // ---- state -------------------------------------------------------------
+
+  const pic = { w: show.picture.width, h: show.picture.height };
+  const view = {
+    percent: 100,     // the size shown
+    pw: 0, ph: 0,     // the picture as shown, device px
+    x: 0, y: 0,       // its top left in the stage, device px
+  };
+  let timerOn = false;       // the movement runs
+  let scrollOn = false;      // started by the start button more recently than stopped
+  let step = 1;              // CSS px per tick; follows the mouse on the pan strip
+  let altStep = 1;           // swinging (wide) / up-down (tall): +1 right / up
+  let alternating = false;   // wide: swinging instead of gliding
+  let goingLeft = true;      // wide: the direction of gliding
+  let interval = DESIGN_INTERVAL_MS;
+  let copies = [];           // img.copy, one or two
+  let markers = [];          // {el, spot, copy}
+
+  // ---- small helpers -----------------------------------------------------
+
+  function ratio() { return window.devicePixelRatio || 1; }
+  function toDevice(css) { return Math.floor(css * ratio() + 0.5); }
+  // Rounds to the nearest integer, halves to the even one.
+  function roundEven(v) {
+    const r = Math.round(v);
+    return (Math.abs(v % 1) === 0.5 && r % 2 !== 0) ? r - 1 : r;
+  }
+  // Halves an integer, truncating toward zero.
+  function half(v) { return Math.trunc(roundEven(v) / 2); }
+  function usable(el) { return !el.hidden && !el.disabled; }
+
+  function stageWidth() { return toDevice(stage.clientWidth); }
+  function stageHeight() { return toDevice(stage.clientHeight); }
+  // The part of the stage the tool bar leaves free, CSS px.
+  function visibleHeight() {
+    return stage.clientHeight - (wide ? toolbar.offsetHeight : 0);
+  }
+
+  // ---- the size bar's range ----------------------------------------------
+
+  // A plain scroll bar model: a value outside the range is refused, a bound
+  // moved past the value takes the value along.
+  function rangeModel(min, max, value) {
+    const fits = (v) => Number.isFinite(v) && v >= -32768 && v <= 32767;
+    const m = {
+      min, max, value,
+      setBound(name, v) {
+        if (!fits(v)) return;
+        m[name] = v;
+        m.value = Math.min(Math.max(m.value, Math.min(m.min, m.max)), Math.max(m.min, m.max));
+      },
+      setValue(v) {
+        if (fits(v) && v >= Math.min(m.min, m.max) && v <= Math.max(m.min, m.max)) m.value = v;
+      },
+    };
+    return m;
+  }
+
+  function copySide(side, percent) { return roundEven(percent * side / 100); }
+  function copyAllowed(w, h, percent) {
+    const cw = copySide(w, percent), ch = copySide(h, percent);
+    return cw >= 1 && ch >= 1 && cw <= MAX_EDGE && ch <= MAX_EDGE && cw * ch <= MAX_SCALED_PIXELS;
+  }
+
+  // The size range of a w x h picture: `along` is its side in the moving
+  // direction, `room` the window's in device px. The largest size keeps
+  // the picture within 30 megapixels and 16380 px a side; a picture
+  // shorter than the room starts at the size that fills it.
+  function sizeRange(w, h, along, room) {
+    const bar = rangeModel(25, 200, 100);
+    const f = Math.fround;
+    if (w * h > 0) bar.setBound('max', roundEven(Math.sqrt(MAX_SCALED_PIXELS / (w * h)) * 100));
+    if (bar.max < 100) bar.setBound('max', 100);
+    if (bar.max > 200) bar.setBound('max', 200);
+    if (w * bar.max / 100 > MAX_EDGE && w > 0) bar.setBound('max', Math.floor(f(f(MAX_EDGE / w) * 100)));
+    if (h * bar.max / 100 > MAX_EDGE && h > 0) bar.setBound('max', Math.floor(f(f(MAX_EDGE / h) * 100)));
+    if (bar.max > 200) bar.setBound('max', 200);
+    if (along < room) {
+      const m = Math.min(100 * (along > 0 ? room / along : 0) * 2, MAX_PERCENT);
+      bar.setBound('max', roundEven(m));
+      bar.setValue(roundEven(m / 2));
+      bar.setBound('min', bar.value);
+    } else {
+      bar.setBound('min', roundEven(100 / (along / room)));
+      bar.setValue(100);
+    }
+    // Narrowed to the sizes whose copies may be made.
+    if (w <= 0 || h <= 0 || w * h > MAX_SCALED_PIXELS) return { min: 100, max: 100, value: 100 };
+    let lo = 1;
+    while (lo <= MAX_PERCENT && !copyAllowed(w, h, lo)) ++lo;
+    if (lo > MAX_PERCENT) return { min: 100, max: 100, value: 100 };
+    let hi = lo;
+    while (hi < MAX_PERCENT && copyAllowed(w, h, hi + 1)) ++hi;
+    const clamp = (v) => Math.min(Math.max(v, lo), hi);
+    const r = { min: clamp(bar.min), max: clamp(bar.max) };
+    if (r.min > r.max) r.min = r.max;
+    r.value = Math.min(Math.max(bar.value, r.min), r.max);
+    return r;
+  }
+
+  // ---- laying out --------------------------------------------------------
+
+  // The copies (and their markers) at the size shown, in CSS px.
+  function sizeCopies() {
+    const d = ratio();
+    copies.forEach((img, i) => {
+      img.style.width = view.pw / d + 'px';
+      img.style.height = view.ph / d + 'px';
+      img.style.left = i * view.pw / d + 'px';
+    });
+    for (const m of markers) {
+      const left = m.copy * view.pw + m.spot.x * view.pw / pic.w;
+      const top = m.spot.y * view.ph / pic.h;
+      m.el.style.left = Math.round(left) / d + 'px';
+      m.el.style.top = Math.round(top) / d + 'px';
+    }
+  }
+
+  // The picture back at its start place: the wide one at the left edge,
+  // centred above the tool bar; the tall one centred across, its top or
+  // its bottom in view by the start mode.
+  function startPlace() {
+    if (wide) {
+      view.x = 0;
+      view.y = half(stageHeight() - view.ph - toDevice(TOOLBAR_HEIGHT));
+    } else {
+      if (show.start === 'K') view.y = 0;
+      if (show.start === 'A') view.y = stageHeight() - view.ph;
+      view.x = half(stageWidth() - view.pw);
+    }
+    draw();
+  }
+
+  // The window changed its size (or its pixel ratio).
+  function onResize() {
+    layoutStage();
+    sizeCopies();
+    if (wide) {
+      view.y = Math.round((stageHeight() - view.ph - toDevice(TOOLBAR_HEIGHT)) / 2);
+      updateAltButton();
+    }
+    draw();
+  }
+
+  // The tall picture's area ends on whole device pixels at both strips.
+  function layoutStage() {
+    if (wide) return;
+    const d = ratio();
+    const m = toDevice(MARGIN) / d;
+    stage.style.left = m + 'px';
+    stage.style.top = m + 'px';
+    stage.style.width = Math.max(0, toDevice(window.innerWidth - STRIP_WIDTH) / d - m) + 'px';
+    stage.style.height = Math.max(0, toDevice(window.innerHeight - BOTTOM_STRIP) / d - m) + 'px';
+  }
+
+  function updateAltButton() {
+    btn.alt.disabled = !(stageWidth() + ALT_ROOM_PX < view.pw);
+  }
+
+  // ---- drawing and the movement ------------------------------------------
+
+  let frameId = 0;
+  let lastTime = 0;
+
+  // Asks for a frame: it draws, and goes on moving while the movement runs.
+  function draw() {
+    if (!frameId) frameId = requestAnimationFrame(onFrame);
+  }
+
+  function onFrame(time) {
+    frameId = 0;
+    if (timerOn) {
+      if (lastTime) advance(Math.min(time - lastTime, LONGEST_FRAME_MS) / 1000);
+      lastTime = time;
+      frameId = requestAnimationFrame(onFrame);
+    } else {
+      lastTime = 0;
+    }
+    // Moving, the strip may stand between pixels (one element, so no seam);
+    // still, it stands on whole device pixels and is drawn sharp.
+    const x = timerOn ? view.x : Math.round(view.x);
+    const y = timerOn ? view.y : Math.round(view.y);
+    const d = ratio();
+    strip.style.transform = 'translate3d(' + x / d + 'px,' + y / d + 'px,0)';
+    followPopup();
+  }
+
+  // One stretch of movement, `seconds` long.
+  function advance(seconds) {
+    const px = ratio() * seconds * 1000 / interval;  // device px for one step per tick
+    if (wide && !alternating) {
+      view.x = wrap(view.x + (goingLeft ? -1 : 1) * step * px);
+    } else if (wide) {
+      // Swinging between the left and the right end.
+      const room = stageWidth() - view.pw;
+      view.x += altStep * px;
+      if (room >= 0) view.x = 0;
+      else if (view.x > 0) { view.x = 0; altStep = -Math.abs(altStep); }
+      else if (view.x < room) { view.x = room; altStep = Math.abs(altStep); }
+    } else {
+      // Up until the bottom is in view, down until the top is. A picture
+      // shorter than the area goes up to the top and stays.
+      const bottom = stageHeight() - view.ph;
+      if (bottom >= 0) {
+        altStep = 1;
+        view.y = Math.max(view.y - px, 0);
+        return;
+      }
+      view.y -= altStep * px;
+      if (view.y < bottom) { view.y = bottom; altStep = -1; }
+      if (view.y > 0) { view.y = 0; altStep = Math.round(step); }
+    }
+  }
+
+  // Gliding wraps: the strip's left edge stays within one picture width
+  // left of the stage's left edge, so the two copies always cover it.
+  function wrap(x) {
+    if (view.pw <= 0) return 0;
+    x %= view.pw;
+    return x > 0 ? x - view.pw : x;
+  }
+
+  function setTimer(on) {
+    timerOn = on;
+    body.dataset.moving = on ? '1' : '0';
+    btn.play.classList.toggle('stop', on);
+    btn.play.classList.toggle('start', !on);
+    btn.play.title = on ? ' Bildlauf stoppen' : ' Bildlauf starten';
+    draw();
+  }
+
+  function startButton() { scrollOn = true; step = 1; setTimer(true); }
+  function stopButton() { scrollOn = false; setTimer(false); }
+  function startStop() { if (timerOn) stopButton(); else startButton(); }
+
+  function direction(left) {
+    goingLeft = left;
+    btn.left.classList.toggle('on', left);
+    btn.right.classList.toggle('on', !left);
+    setTimer(true);
+  }
+
+  // The wide viewer's mode button: swinging and gliding.
+  function switchMode() {
+    if (!alternating) {
+      btn.alt.textContent = 'K';
+      btn.alt.title = 'Umschalten auf "Kontinuierlichen Bildlauf". [z.Z. aktiv "Alternierender Bildlauf"]';
+      alternating = true;
+      strip.classList.add('single');
+      sizeTo100();
+      view.y = Math.round((stageHeight() - view.ph - toDevice(TOOLBAR_HEIGHT)) / 2);
+      pan.hidden = true;
+      modeLabel.hidden = false;
+      btn.left.hidden = btn.right.hidden = true;
+      view.x = 0;
+      altStep = Math.round(step);
+    } else {
+      btn.alt.textContent = 'A';
+      btn.alt.title = 'Umschalten auf "Alternierenden Bildlauf". [z.Z. aktiv "Kontinuierlicher  Bildlauf"]';
+      alternating = false;
+      strip.classList.remove('single');
+      btn.left.hidden = btn.right.hidden = false;
+      view.x = 0;
+      pan.hidden = false;
+      modeLabel.hidden = true;
+    }
+    closePopup();
+    draw();
+  }
+
+  // ---- speed and size ----------------------------------------------------
+
+  function speedChange() {
+    interval = 101 - Number(speedBar.value);
+    speedLabel.textContent = (wide ? 'Speed: ' : 'V: ') + speedBar.value;
+  }
+
+  function sizeText() { return (wide ? 'Size: ' : '') + sizeBar.value + ' %'; }
+
+  // A new size: the movement stops, the picture is shown at that size back
+  // at its start place, and runs again if it was switched on. Markers show
+  // only at 100 %.
+  function sizeChange() {
+    const wasOn = scrollOn;
+    stopButton();
+    const v = Number(sizeBar.value);
+    if (v !== view.percent) showSize(v);
+    startPlace();
+    if (wasOn) startButton();
+    sizeLabel.textContent = sizeText();
+    if (v !== 100) {
+      hideMarkers();
+      btn.hot.title = HOT_SHOW;
+    }
+    if (wide) updateAltButton();
+  }
+
+  function showSize(percent) {
+    view.percent = percent;
+    view.pw = copySide(pic.w, percent);
+    view.ph = copySide(pic.h, percent);
+    sizeCopies();
+  }
+
+  // Sets the size bar as code does: a value outside its range is refused;
+  // a change resizes.
+  function setSize(v) {
+    if (!usable(sizeBar) || v < Number(sizeBar.min) || v > Number(sizeBar.max)) return;
+    if (v === Number(sizeBar.value)) return;
+    sizeBar.value = String(v);
+    sizeChange();
+  }
+
+  function sizeTo100() {
+    const min = Number(sizeBar.min);
+    setSize(min > 100 ? min : 100);
+  }
+
+  // One step of a bar: `by` 1 as a click on its arrow, or its large
+  // change as a click into its trough.
+  function stepBar(bar, up, by) {
+    if (!usable(bar)) return;
+    const v = Math.min(Math.max(Number(bar.value) + (up ? by : -by), Number(bar.min)), Number(bar.max));
+    if (v === Number(bar.value)) return;
+    bar.value = String(v);
+    if (bar === speedBar) speedChange(); else sizeChange();
+  }
+
+  // ---- hotspots ----------------------------------------------------------
+
+  function buildMarkers() {
+    const count = wide ? 2 : 1;
+    for (let copy = 0; copy < count; ++copy) {
+      for (const spot of show.hotspots) {
+        const el = document.createElement('span');
+        el.className = copy ? 'marker second' : 'marker';
+        el.dataset.n = String(spot.n);
+        el.textContent = wide ? '[' + spot.n + ']' : '(' + spot.n + ')';
+        el.hidden = true;
+        strip.appendChild(el);
+        markers.push({ el, spot, copy });
+      }
+    }
+  }
+
+  function hideMarkers() {
+    for (const m of markers) m.el.hidden = true;
+    closePopup();
+  }
+
+  // The H button: hidden markers are shown at the picture's own size (or
+  // the smallest size offered, when that is more), shown ones hidden.
+  function toggleHotspots() {
+    const hidden = markers.length > 0 && markers[0].el.hidden;
+    if (hidden) sizeTo100();
+    for (const m of markers) m.el.hidden = !hidden;
+    if (!hidden) closePopup();
+    btn.hot.title = btn.hot.title === HOT_HIDE ? countTip() : HOT_HIDE;
+  }
+
+  function countTip() { return 'Hotspots anzeigen, Anzahl: ' + show.hotspots.length; }
+
+  // ---- the info popup ----------------------------------------------------
+
+  let popupOf = null;  // the marker whose text is open
+
+  // Opens the text of a marker beside it; an open popup keeps its text.
+  function openPopup(m) {
+    if (popupOf || m.el.hidden) return;
+    popupOf = m;
+    popup.textContent = m.spot.text;
+    popup.style.maxHeight = '';
+    popup.hidden = false;
+    followPopup();
+  }
+
+  function closePopup() {
+    popupOf = null;
+    popup.hidden = true;
+  }
+
+  // The popup sits at its marker's left, 10 px above its top, kept inside
+  // the picture's top, bottom and right edges and inside the window; a
+  // text taller than the window scrolls.
+  function followPopup() {
+    if (!popupOf) return;
+    const d = ratio();
+    const m = popupOf;
+    const boxLeft = (Math.round(view.x) + m.copy * view.pw) / d;
+    const boxTop = Math.round(view.y) / d;
+    const boxW = view.pw / d, boxH = view.ph / d;
+    const markerLeft = boxLeft + m.spot.x * boxW / pic.w;
+    const markerTop = boxTop + m.spot.y * boxH / pic.h;
+    const roomW = stage.clientWidth, roomH = visibleHeight();
+    if (markerLeft > roomW || markerTop > roomH ||
+        markerLeft + m.el.offsetWidth < 0 || markerTop + m.el.offsetHeight < 0) {
+      closePopup();  // its marker has left the window
+      return;
+    }
+    popup.style.maxHeight = Math.max(0, roomH - 8) + 'px';
+    const w = popup.offsetWidth, h = popup.offsetHeight;
+    let left = markerLeft, top = markerTop - 10;
+    if (top < boxTop) top = boxTop;
+    if (top + h > boxTop + boxH) top = boxTop + boxH - h;
+    if (left + w > boxLeft + boxW) left = boxLeft + boxW - w;
+    left = Math.max(0, Math.min(left, roomW - w));
+    top = Math.max(0, Math.min(top, roomH - h));
+    popup.style.left = Math.round((stage.offsetLeft + left) * d) / d + 'px';
+    popup.style.top = Math.round((stage.offsetTop + top) * d) / d + 'px';
+  }
+
+  function markerOf(target) {
+    return markers.find((m) => m.el === target) || null;
+  }
+
+  // ---- dragging, soft panning, pinching ----------------------------------
+
+  const touches = new Map();  // pointer id -> last client position, on the stage
+  let drag = null;            // {id, cx, cy, x, y}
+  let pinch = null;           // {distance, value}
+
+  function onStageDown(e) {
+    const m = markerOf(e.target);
+    if (m) {
+      // A tap opens the text of the marker tapped, not only the first one.
+      if (e.pointerType !== 'mouse') closePopup();
+      openPopup(m);
+      return;
+    }
+    closePopup();
+    if (e.target.tagName !== 'IMG') return;  // the black around the picture
+    e.preventDefault();
+    stage.setPointerCapture(e.pointerId);
+    touches.set(e.pointerId, { x: e.clientX, y: e.clientY });
+    if (touches.size === 1) {
+      if (wide && alternating) switchMode();
+      setTimer(false);
+      drag = { id: e.pointerId, cx: e.clientX, cy: e.clientY, x: view.x, y: view.y };
+    } else if (touches.size === 2 && usable(sizeBar)) {
+      drag = null;
+      pinch = { distance: spread(), value: Number(sizeBar.value) };
+    }
+  }
+
+  function spread() {
+    const [a, b] = Array.from(touches.values());
+    return Math.hypot(a.x - b.x, a.y - b.y) || 1;
+  }
+
+  function onStageMove(e) {
+    if (e.pointerType === 'mouse' && !e.buttons) {
+      // The mouse passing: over a marker its text opens, elsewhere on the
+      // picture an open one closes.
+      const m = markerOf(e.target);
+      if (m) openPopup(m);
+      else if (e.target.tagName === 'IMG') closePopup();
+      return;
+    }
+    if (!touches.has(e.pointerId)) return;
+    touches.set(e.pointerId, { x: e.clientX, y: e.clientY });
+    closePopup();
+    if (pinch && touches.size === 2) {
+      // The label follows the fingers; the size is set when they let go.
+      const v = Math.round(pinch.value * spread() / pinch.distance);
+      sizeBar.value = String(Math.min(Math.max(v, Number(sizeBar.min)), Number(sizeBar.max)));
+      sizeLabel.textContent = sizeText();
+      return;
+    }
+    if (!drag || drag.id !== e.pointerId || e.buttons !== 1) return;
+    const d = ratio();
+    const x = drag.x + (e.clientX - drag.cx) * d;
+    const y = drag.y + (e.clientY - drag.cy) * d;
+    if (wide) {
+      view.x = alternating ? x : wrap(x);
+      view.y = y;
+    } else {
+      // The tall picture stops at its ends.
+      view.x = x;
+      view.y = Math.min(Math.max(y, Math.min(stageHeight() - view.ph, 0)), 0);
+    }
+    draw();
+  }
+
+  function onStageUp(e) {
+    if (!touches.delete(e.pointerId)) return;
+    if (pinch) {
+      // The bar as it was, so that the size the fingers chose is a change.
+      const v = Number(sizeBar.value);
+      sizeBar.value = String(pinch.value);
+      pinch = null;
+      setSize(v);
+    }
+    if (drag && drag.id === e.pointerId) drag = null;
+    if (touches.size === 0) setTimer(true);
+  }
+
+  // The pan strip: held down, the distance from the press point is the
+  // speed and direction of the gliding.
+  let panFrom = null;
+  function onPanDown(e) {
+    e.preventDefault();
+    pan.setPointerCapture(e.pointerId);
+    startButton();
+    panFrom = { id: e.pointerId, x: e.clientX };
+  }
+  function onPanMove(e) {
+    if (panFrom && panFrom.id === e.pointerId && e.buttons === 1) step = e.clientX - panFrom.x;
+  }
+  function onPanUp(e) {
+    if (panFrom && panFrom.id === e.pointerId) { panFrom = null; step = 1; }
+  }
+
+  // A bar's arrow: one step per click, repeating while held.
+  function arrow(el, bar, up) {
+    let timer = 0;
+    const stop = () => { clearTimeout(timer); timer = 0; };
+    const again = (wait) => {
+      stepBar(bar, up, 1);
+      timer = setTimeout(() => again(ARROW_REPEAT_MS), wait);
+    };
+    el.addEventListener('pointerdown', (e) => {
+      e.preventDefault();
+      stop();
+      again(ARROW_DELAY_MS);
+    });
+    for (const type of ['pointerup', 'pointercancel', 'pointerleave']) el.addEventListener(type, stop);
+  }
+
+  // ---- the wheel ---------------------------------------------------------
+
+  let wheelSum = 0, wheelOn = null;
+  function onWheel(e) {
+    const onBar = (bar) => bar.parentNode.contains(e.target);
+    const bar = onBar(speedBar) ? speedBar : onBar(sizeBar) || stage.contains(e.target) ? sizeBar : null;
+    if (!bar) return;
+    e.preventDefault();
+    // Lines, pages and pixels all count as pixels; partial steps add up.
+    const unit = e.deltaMode === 1 ? WHEEL_LINE : e.deltaMode === 2 ? window.innerHeight : 1;
+    const delta = e.deltaY * unit;
+    if (wheelOn !== bar || Math.sign(delta) !== Math.sign(wheelSum)) wheelSum = 0;
+    wheelOn = bar;
+    wheelSum += delta;
+    const steps = Math.trunc(wheelSum / WHEEL_STEP);
+    wheelSum -= steps * WHEEL_STEP;
+    // Over the picture, away from the user makes it larger; over a bar,
+    // away from the user goes to its minimum.
+    const up = steps < 0;
+    const larger = stage.contains(e.target) ? up : !up;
+    for (let i = 0; i < Math.abs(steps); ++i) stepBar(bar, larger, largeStep);
+  }
+
+  // ---- keys --------------------------------------------------------------
+
+  // Every key does what a control does, wherever the focus is; a hidden or
+  // disabled control takes no key. Held down, only size and speed repeat.
+  function onKey(e) {
+    if (e.metaKey || ((e.ctrlKey || e.altKey) && !(e.getModifierState && e.getModifierState('AltGraph')))) return;
+    const k = e.key;
+    const entry = KEYS[k.length === 1 ? k.toLowerCase() : k];
+    if (!entry) return;
+    e.preventDefault();
+    if (e.repeat && !entry[0]) return;
+    entry[1]();
+  }
+
+  // Key -> [repeats when held, action].
+  const KEYS = {
+    ' ': [false, () => startStop()],
+    'ArrowLeft': [false, () => press(btn.left)],
+    'ArrowRight': [false, () => press(btn.right)],
+    'a': [false, () => press(btn.alt)],
+    '+': [true, () => stepBar(sizeBar, true, largeStep)],
+    '-': [true, () => stepBar(sizeBar, false, largeStep)],
+    '0': [false, () => setSize(100)],
+    '[': [true, () => stepBar(speedBar, false, 1)],
+    ']': [true, () => stepBar(speedBar, true, 1)],
+    'h': [false, () => press(btn.hot)],
+    'm': [false, () => press(btn.sound)],
+    'F1': [false, () => press(btn.about)],
+    'F11': [false, () => fullScreen(!isFullScreen())],
+    'Escape': [false, () => { closeAbout(); fullScreen(false); }],
+  };
+
+  function press(button) { if (usable(button)) button.click(); }
+
+  // ---- full screen -------------------------------------------------------
+
+  const root = document.documentElement;
+  function canFullScreen() {
+    return !!(document.fullscreenEnabled || document.webkitFullscreenEnabled);
+  }
+  function isFullScreen() {
+    return !!(document.fullscreenElement || document.webkitFullscreenElement);
+  }
+  function fullScreen(on) {
+    if (on === isFullScreen() || !canFullScreen()) return;
+    const done = on
+      ? (root.requestFullscreen ? root.requestFullscreen() : root.webkitRequestFullscreen())
+      : (document.exitFullscreen ? document.exitFullscreen() : document.webkitExitFullscreen());
+    if (done && done.catch) done.catch(() => {});
+  }
+
+  // ---- the about box -----------------------------------------------------
+
+  function openAbout() {
+    const about = $('about');
+    about.textContent = (wide ? 'Tormelin' : 'Tormelin-vertikal') + ' ' + show.version +
+      ' - Panorama-Betrachter: ziehen Sie das Bild mit der Maus oder dem Finger, Tempo und ' +
+      'Größe stellen Sie mit den Schiebereglern ein.\n\nTasten:\n' +
+      'Leertaste\tBildlauf starten / stoppen\n' +
+      (wide ? '\u2190 \u2192\tBildlauf links / rechts\nA\talternierender / kontinuierlicher Bildlauf\n' : '') +
+      '+ \u2212\tGröße (auch Mausrad über dem Bild, zwei Finger)\n' +
+      '0\tGröße 100 %\n[ ]\tTempo langsamer / schneller\n' +
+      'H\tHotspots anzeigen / verbergen\nM\tSound Start/Stop\n' +
+      'F11\tVollbild an / aus (Esc: aus)\nF1\tdiese Hilfe';
+    about.hidden = false;
+  }
+  function closeAbout() { $('about').hidden = true; }
+
+  // ---- the tune ----------------------------------------------------------
+
+  const tune = { ctx: null, buffer: null, source: null, on: !!show.sound };
+
+  function soundState() {
+    if (!tune.ctx) return;
+    body.dataset.sound = !tune.on ? 'stopped' : tune.source ? 'playing' : 'waiting';
+  }
+
+  function decodeTune() {
+    const text = document.getElementById('tune').textContent.trim();
+    const AudioContext = window.AudioContext || window.webkitAudioContext;
+    if (!show.sound || !text || !AudioContext) { noTune(); return; }
+    let bytes;
+    try { bytes = decodeBase64(text); } catch (err) { noTune(); return; }
+    tune.ctx = new AudioContext();
+    tune.ctx.onstatechange = playTune;
+    const done = (buffer) => { tune.buffer = buffer; playTune(); };
+    // The callback form too: older Safari returns no promise.
+    const p = tune.ctx.decodeAudioData(bytes.buffer, done, noTune);
+    if (p && p.catch) p.catch(() => {});
+  }
+
+  // A tune the browser cannot play: the page is silent, without the button.
+  function noTune() {
+    tune.on = false;
+    btn.sound.hidden = true;
+    body.dataset.sound = 'off';
+    tune.ctx = null;
+  }
+
+  // Plays the tune from its start when it is switched on and the browser
+  // lets it; otherwise it waits for the page's first key press or tap.
+  function playTune() {
+    if (!tune.ctx || !tune.buffer || !tune.on || tune.source) { soundState(); return; }
+    if (tune.ctx.state !== 'running') { soundState(); return; }
+    const src = tune.ctx.createBufferSource();
+    src.buffer = tune.buffer;
+    src.loop = true;  // the whole buffer again, without a gap
+    // A browser that does not read the MP3's gapless tag keeps the
+    // encoder's silence before and after the tune: only the tune loops.
+    const { seconds, delay } = show.sound;
+    let offset = 0;
+    if (seconds > 0 && tune.buffer.duration > seconds + GAPLESS_SLACK_S) {
+      offset = delay || 0;
+      src.loopStart = offset;
+      src.loopEnd = offset + seconds;
+    }
+    src.connect(tune.ctx.destination);
+    src.start(0, offset);
+    tune.source = src;
+    soundState();
+  }
+
+  function unlockTune() {
+    if (!tune.ctx || tune.ctx.state === 'running') return;
+    const p = tune.ctx.resume();
+    if (p && p.then) p.then(playTune, () => {});
+  }
+
+  // The sound button: stops the tune, or plays it again from its start.
+  function toggleTune() {
+    if (!tune.ctx) return;
+    if (tune.on && !tune.source) {
+      // Switched on but held back by the browser: this press starts it.
+      unlockTune();
+      return;
+    }
+    if (tune.source) { tune.source.stop(); tune.source.disconnect(); tune.source = null; }
+    tune.on = !tune.on;
+    if (tune.on) unlockTune();
+    playTune();
+  }
+
+  // Browsers play sound only after a gesture: the first that reaches the
+  // page starts the tune (the sound button and M start it themselves).
+  function onGesture(e) {
+    if (e.target === btn.sound || (e.key && e.key.toLowerCase() === 'm')) return;
+    if (tune.on && !tune.source) unlockTune();
+  }
+
+  // ---- the picture -------------------------------------------------------
+
+  function decodeBase64(text) {
+    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+    const raw = atob(text);
+    const bytes = new Uint8Array(raw.length);
+    for (let i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
+    return bytes;
+  }
+
+  function pictureFailed() {
+    const message = $('message');
+    message.textContent = NO_PICTURE;
+    message.hidden = false;
+    strip.hidden = true;
+    body.dataset.error = 'picture';
+    // Nothing to move or size; the tune and full screen still work.
+    for (const el of frame.querySelectorAll('button, input'))
+      if (el !== btn.sound && el !== btn.full && el !== btn.about) el.disabled = true;
+    pan.hidden = true;
+  }
+
+  function loadPicture() {
+    let url;
+    try {
+      const bytes = decodeBase64($('picture').textContent.trim());
+      url = URL.createObjectURL(new Blob([bytes], { type: show.picture.type }));
+    } catch (err) {
+      pictureFailed();
+      return;
+    }
+    const waits = [];
+    for (let i = 0; i < (wide ? 2 : 1); ++i) {
+      const img = document.createElement('img');
+      img.className = i ? 'copy second' : 'copy';
+      img.alt = '';
+      img.draggable = false;
+      img.decoding = 'async';
+      img.src = url;
+      strip.appendChild(img);
+      copies.push(img);
+      waits.push(img.decode ? img.decode() : new Promise((ok, fail) => {
+        img.onload = ok; img.onerror = fail;
+      }));
+    }
+    Promise.all(waits).then(start, pictureFailed);
+  }
+
+  // ---- start-up ----------------------------------------------------------
+
+  function title() {
+    let name = location.pathname.split('/').pop() || '';
+    try { name = decodeURIComponent(name); } catch (err) { /* keep it as it is */ }
+    name = name.replace(/\.html$/i, '');
+    // Browsers fold runs of blanks in titles; a no-break space keeps two.
+    document.title = 'Zelvorin\u00a0 - Panorama: ' + name + '\u00a0 Groesse: ' +
+      pic.w + 'x' + pic.h + ' Pixel';
+  }
+
+  function start() {
+    layoutStage();
+    // The size bar's range, from the window's size as the page opens.
+    const room = wide ? toDevice(window.innerWidth)
+      : toDevice(window.innerHeight) - toDevice(BOTTOM_STRIP) - toDevice(MARGIN);
+    const r = sizeRange(pic.w, pic.h, wide ? pic.w : pic.h, room);
+    sizeBar.min = String(r.min);
+    sizeBar.max = String(r.max);
+    sizeBar.value = String(r.value);
+    sizeBar.disabled = pic.w * pic.h > MAX_SCALED_PIXELS;
+    showSize(r.value);
+    if (!wide || r.value !== 100) sizeLabel.textContent = sizeText();
+    if (wide) {
+      if (pic.w > room && show.start === 'A') switchMode();
+      updateAltButton();
+      if (pic.w < room) btn.alt.disabled = true;
+    }
+    startPlace();
+    if (wide) direction(true); else setTimer(true);
+    scrollOn = true;
+    requestAnimationFrame(() => requestAnimationFrame(() => { body.dataset.ready = '1'; }));
+  }
+
+  function wire() {
+    btn.play.addEventListener('click', startStop);
+    btn.left.addEventListener('click', () => direction(true));
+    btn.right.addEventListener('click', () => direction(false));
+    btn.alt.addEventListener('click', switchMode);
+    btn.hot.addEventListener('click', toggleHotspots);
+    btn.sound.addEventListener('click', toggleTune);
+    btn.about.addEventListener('click', openAbout);
+    btn.full.addEventListener('click', () => fullScreen(!isFullScreen()));
+    $('about').addEventListener('click', closeAbout);
+    // A clicked control keeps no focus: Space and the arrows stay the page's.
+    frame.addEventListener('pointerup', (e) => { if (e.target.blur) setTimeout(() => e.target.blur(), 0); });
+    for (const bar of [speedBar, sizeBar]) {
+      const ends = bar.parentNode.querySelectorAll('.arrow');
+      arrow(ends[0], bar, false);
+      arrow(ends[1], bar, true);
+    }
+    speedBar.addEventListener('input', speedChange);
+    speedBar.addEventListener('change', speedChange);
+    sizeBar.addEventListener('input', () => { sizeLabel.textContent = sizeText(); });
+    sizeBar.addEventListener('change', sizeChange);
+    stage.addEventListener('pointerdown', onStageDown);
+    stage.addEventListener('pointermove', onStageMove);
+    stage.addEventListener('pointerup', onStageUp);
+    stage.addEventListener('pointercancel', onStageUp);
+    stage.addEventListener('lostpointercapture', onStageUp);
+    stage.addEventListener('contextmenu', (e) => e.preventDefault());
+    popup.addEventListener('dblclick', closePopup);
+    pan.addEventListener('pointerdown', onPanDown);
+    pan.addEventListener('pointermove', onPanMove);
+    pan.addEventListener('pointerup', onPanUp);
+    pan.addEventListener('pointercancel', onPanUp);
+    window.addEventListener('wheel', onWheel, { passive: false });
+    window.addEventListener('keydown', onKey);
+    window.addEventListener('keyup', (e) => { if (e.key === ' ') e.preventDefault(); });
+    window.addEventListener('resize', onResize);
+    for (const type of ['keydown', 'pointerdown', 'pointerup', 'touchend', 'click'])
+      window.addEventListener(type, onGesture, true);
+    if (!wide) wireMenu();
+  }
+
+  // The tall viewer's side menu hides itself ten seconds after it was shown
+  // and comes back when the mouse moves onto the strip beside the glyph,
+  // or on a tap anywhere on the strip.
+  function wireMenu() {
+    let hideTimer = 0;
+    const showMenu = () => {
+      frame.hidden = false;
+      glyph.hidden = true;
+      clearTimeout(hideTimer);
+      hideTimer = setTimeout(() => { frame.hidden = true; glyph.hidden = false; }, MENU_HIDE_MS);
+    };
+    toolbar.addEventListener('pointermove', (e) => {
+      if (e.pointerType === 'mouse' && e.target === toolbar) showMenu();
+    });
+    toolbar.addEventListener('pointerdown', (e) => {
+      if (e.pointerType !== 'mouse' && (frame.hidden || e.target === toolbar)) showMenu();
+    });
+    glyph.hidden = true;
+    showMenu();
+  }
+
+  title();
+  speedLabel.textContent = wide ? 'Speed: 75' : 'V:75';
+  btn.hot.hidden = !show.hotspotButton;
+  btn.hot.title = countTip();
+  btn.sound.hidden = !show.sound;
+  btn.full.hidden = !canFullScreen();
+  if (!wide) for (const el of [btn.alt, btn.left, btn.right, pan]) el.hidden = true;
+  setTimer(false);
+  wire();
+  loadPicture();
+  buildMarkers();
+  decodeTune();
+})();
