@@ -11,7 +11,7 @@ older or missing (see system_libs.h). Layout, relative to the runtime's
 folder:
 
     bin/<viewer>...  bin/qt.conf  bin/<dynamic loader>  lib/<soname>...
-    plugins/<kind>/<plugin>  share/sounds/sf3/<soundfont>
+    plugins/<kind>/<plugin>  share/sounds/<sf2 or sf3>/<soundfont>
     sys/libc/<the C library's parts>  sys/<name>/<soname> (see SUBSTITUTES)
     sys/choices (what the launcher compares, see system_parts)
 
@@ -29,7 +29,7 @@ path length of 0. The id is the SHA-256 of the archive; it names the
 runtime's folder in the receiver's cache.
 
 Usage: bundle.py --out BLOB --desktop-libs FILE --plugin-dir DIR
-                 --plugin KIND/NAME... --soundfont SF3 --level N
+                 --plugin KIND/NAME... --soundfont SF2_OR_SF3 --level N
                  --listing TXT VIEWER...
 """
 import argparse
@@ -152,14 +152,20 @@ def stripped(path, tmp):
 
 
 # ICU's data, trimmed to what a viewer can reach: Qt uses ICU for collation,
-# case mapping and text codecs only. Kept: the converters of single-byte
-# code pages (windows-125x, ISO 8859, ...; not the large CJK tables), the
-# German and English locale and collation data with the root, and ICU's own
-# tables; dropped: names of currencies, zones, units, languages and regions
-# in every language, number spell-out rules, transliteration and dictionary
-# break iteration. Made with icupkg (icu-devtools) from Debian's library.
+# case mapping, text codecs and time zones only (ucol, u_strTo*, ucnv, ucal).
+# Kept: the converters of single-byte code pages (windows-125x, ISO 8859,
+# ...; not the large CJK tables), the German and English locale and
+# collation data with the root, the time zone data and ICU's own tables;
+# dropped: names of currencies, zones, units, languages and regions in every
+# language, number spell-out rules, transliteration and break iteration, and
+# what only ICU's other services read: character names (u_charName), the
+# spoof checker's confusables, the StringPrep profiles and UTS #46 (IDNA;
+# Qt has its own) and the NFKC tables. Made with icupkg (icu-devtools) from
+# Debian's library.
 ICU_DROPPED_DIRS = ("curr/", "zone/", "unit/", "lang/", "region/", "rbnf/", "translit/",
                     "brkitr/")
+ICU_DROPPED_ITEMS = re.compile(r"^(unames\.icu|confusables\w*\.cfu|\w+\.spp|uts46\.nrm|"
+                               r"nfkc(_cf)?\.nrm)$")
 ICU_KEPT_LOCALES = re.compile(r"^(coll/)?(root|pool|res_index|de(_\w+)?|en|en_US)\.res$")
 ICU_LOCALE_RES = re.compile(r"^(coll/)?[a-z]{2,3}(_\w+)?\.res$")
 ICU_MAX_CONVERTER = 40000  # bytes: single-byte code pages are smaller
@@ -201,7 +207,7 @@ def trimmed_icudata(lib, soname, tmp):
                    capture_output=True)
 
     def kept(item):
-        if item.startswith(ICU_DROPPED_DIRS):
+        if item.startswith(ICU_DROPPED_DIRS) or ICU_DROPPED_ITEMS.match(item):
             return False
         if ICU_LOCALE_RES.match(item):
             return bool(ICU_KEPT_LOCALES.match(item))
@@ -287,7 +293,8 @@ def main():
         parts, choices = system_parts(a.viewers[0], libs)
         for path, src in parts:
             files.append((path, 0o700 if path.startswith("bin/") else 0o600, src))
-        files.append(("share/sounds/sf3/" + os.path.basename(a.soundfont), 0o600,
+        kind = os.path.splitext(a.soundfont)[1][1:]  # sf2 or sf3
+        files.append((f"share/sounds/{kind}/" + os.path.basename(a.soundfont), 0o600,
                       os.path.realpath(a.soundfont)))
         origins += [(path, src) for path, _, src in files
                     if path.startswith(("plugins/", "sys/", "bin/ld-"))]

@@ -56,10 +56,10 @@ while read -r _ path; do
 done < <(tail -n +2 "$listing")
 check "it holds the file list (missing: ${missing[*]:-})" test ${#missing[@]} = 0
 # What the lean runtime leaves out: SDL's video and resampling parts, the
-# mixer's other decoders, the uncompressed SoundFont.
+# mixer's other decoders.
 dropped=()
 for lib in libsamplerate libmodplug libopusfile libvorbisfile libXcursor libXi libXrandr \
-  libXss libdecor-0 TimGM6mb.sf2; do
+  libXss libdecor-0; do
   found=$(find "$rt" -name "$lib*" | head -1)
   [ -n "$found" ] && dropped+=("${found#$rt/}")
 done

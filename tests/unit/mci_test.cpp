@@ -147,9 +147,9 @@ TEST_F(MciPlayback, TunesOnEveryGeneralMidiInstrumentSound) {
   }
 }
 
-// The SoundFont that the portable runtime carries (its samples compressed)
-// plays all 128 instruments. Run with TORMELIN_RUNTIME naming a folder that
-// holds it as the runtime does; skipped otherwise.
+// The SoundFont that the portable runtime carries (SF2, or SF3 where the
+// build chooses so) plays all 128 instruments. Run with TORMELIN_RUNTIME
+// naming a folder that holds it as the runtime does; skipped otherwise.
 TEST_F(MciPlayback, CarriedSoundFontPlaysAllInstruments) {
   if (!qEnvironmentVariableIsSet("TORMELIN_RUNTIME"))
     GTEST_SKIP() << "TORMELIN_RUNTIME names no runtime";
