@@ -73,14 +73,23 @@ PY
 fi
 
 dsc=$work/archives/${package}_${version#*:}.dsc
-if [ ! -e "$dsc" ]; then
+# The .dsc and the files it lists; true when all of them are here.
+parts() {
+  echo "$dsc"
+  sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]* //p' "$dsc" | sed "s#^#$work/archives/#"
+}
+complete() {
+  [ -e "$dsc" ] || return 1
+  local f
+  for f in $(parts); do [ -e "$f" ] || return 1; done
+}
+if ! complete; then
   (cd "$work/archives" && apt-get "${apt_opts[@]}" -qq source --download-only "$package=$version" >/dev/null)
+  complete || { echo "debian_source: $package $version: not all files fetched" >&2; exit 1; }
 fi
 flock -u 9
 if [ -z "$dest" ]; then
-  # The .dsc and the files it lists.
-  echo "$dsc"
-  sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]* //p' "$dsc" | sed "s#^#$work/archives/#"
+  parts
   exit 0
 fi
 
