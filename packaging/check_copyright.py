@@ -1,29 +1,21 @@
 #!/usr/bin/env python3
-"""Checks that the copyright file names a licence for every file the
-portable runtime carries: each path of the runtime's listing (written by
-portable/bundle.py) must match a Files: pattern of a stanza whose patterns
-name the runtime (runtime/...). Prints what is not covered.
+"""Checks the copyright file against what the portable runtime carries:
+each path of the runtime's listing (written by portable/bundle.py) must
+match a Files: pattern that names the runtime (runtime/...), and each such
+pattern must match a carried file. Prints what is not covered and what is
+named but not carried.
 
 Usage: check_copyright.py COPYRIGHT RUNTIME_LISTING
 """
 import fnmatch
 import sys
 
+import licences
+
 
 def runtime_patterns(path):
-    patterns, in_files = [], False
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            if line.startswith("Files:"):
-                in_files = True
-                words = line[len("Files:"):].split()
-            elif in_files and line.startswith(" "):
-                words = line.split()
-            else:
-                in_files = False
-                continue
-            patterns += [w[len("runtime/"):] for w in words if w.startswith("runtime/")]
-    return patterns
+    return [p[len("runtime/"):] for patterns, _ in licences.stanzas(path) for p in patterns
+            if p.startswith("runtime/")]
 
 
 def carried(path):
@@ -38,8 +30,11 @@ def main():
     missing = [f for f in files if not any(fnmatch.fnmatchcase(f, p) for p in patterns)]
     for f in missing:
         print(f"no licence in the copyright file for runtime/{f}")
+    stale = [p for p in patterns if not any(fnmatch.fnmatchcase(f, p) for f in files)]
+    for p in stale:
+        print(f"the copyright file names runtime/{p}, which the runtime does not carry")
     print(f"{len(files) - len(missing)} of {len(files)} carried files covered")
-    sys.exit(1 if missing or not files else 0)
+    sys.exit(1 if missing or stale or not files else 0)
 
 
 if __name__ == "__main__":

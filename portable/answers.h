@@ -1,5 +1,6 @@
 // What the launcher answers itself, without unpacking anything: the
-// command-line questions asked of a file that carries no package. On a show
+// command-line questions asked of a file that carries no package (--version,
+// --licences). On a show
 // the same arguments go to the viewer like any other.
 #pragma once
 

@@ -11,7 +11,7 @@ older or missing (see system_libs.h). Layout, relative to the runtime's
 folder:
 
     bin/<viewer>...  bin/qt.conf  bin/<dynamic loader>  lib/<soname>...
-    plugins/<kind>/<plugin>  share/sounds/sf2/<soundfont>
+    plugins/<kind>/<plugin>  share/sounds/<sf2 or sf3>/<soundfont>
     sys/libc/<the C library's parts>  sys/<name>/<soname> (see SUBSTITUTES)
     sys/choices (what the launcher compares, see system_parts)
 
@@ -29,7 +29,7 @@ path length of 0. The id is the SHA-256 of the archive; it names the
 runtime's folder in the receiver's cache.
 
 Usage: bundle.py --out BLOB --desktop-libs FILE --plugin-dir DIR
-                 --plugin KIND/NAME... --soundfont SF2 --level N
+                 --plugin KIND/NAME... --soundfont SF2_OR_SF3 --level N
                  --listing TXT VIEWER...
 """
 import argparse
@@ -42,6 +42,9 @@ import struct
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "packaging"))
+import licences  # noqa: E402
 
 MAGIC = b"TMLNRT01"
 
@@ -132,7 +135,7 @@ def system_parts(viewer, libs):
     choices = [f"libc.so.6 sys/libc GLIBC_ {symbol_version(libc, 'GLIBC_')}"]
     for soname, prefix in SUBSTITUTES:
         if soname not in libs:
-            sys.exit(f"bundle: the viewers do not load {soname}")
+            continue  # nothing carried loads it
         folder = "sys/" + soname.split(".so")[0]
         parts.append((f"{folder}/{soname}", os.path.realpath(libs[soname])))
         version = (symbol_version(libs[soname], prefix) if prefix
@@ -149,14 +152,20 @@ def stripped(path, tmp):
 
 
 # ICU's data, trimmed to what a viewer can reach: Qt uses ICU for collation,
-# case mapping and text codecs only. Kept: the converters of single-byte
-# code pages (windows-125x, ISO 8859, ...; not the large CJK tables), the
-# German and English locale and collation data with the root, and ICU's own
-# tables; dropped: names of currencies, zones, units, languages and regions
-# in every language, number spell-out rules, transliteration and dictionary
-# break iteration. Made with icupkg (icu-devtools) from Debian's library.
+# case mapping, text codecs and time zones only (ucol, u_strTo*, ucnv, ucal).
+# Kept: the converters of single-byte code pages (windows-125x, ISO 8859,
+# ...; not the large CJK tables), the German and English locale and
+# collation data with the root, the time zone data and ICU's own tables;
+# dropped: names of currencies, zones, units, languages and regions in every
+# language, number spell-out rules, transliteration and break iteration, and
+# what only ICU's other services read: character names (u_charName), the
+# spoof checker's confusables, the StringPrep profiles and UTS #46 (IDNA;
+# Qt has its own) and the NFKC tables. Made with icupkg (icu-devtools) from
+# Debian's library.
 ICU_DROPPED_DIRS = ("curr/", "zone/", "unit/", "lang/", "region/", "rbnf/", "translit/",
                     "brkitr/")
+ICU_DROPPED_ITEMS = re.compile(r"^(unames\.icu|confusables\w*\.cfu|\w+\.spp|uts46\.nrm|"
+                               r"nfkc(_cf)?\.nrm)$")
 ICU_KEPT_LOCALES = re.compile(r"^(coll/)?(root|pool|res_index|de(_\w+)?|en|en_US)\.res$")
 ICU_LOCALE_RES = re.compile(r"^(coll/)?[a-z]{2,3}(_\w+)?\.res$")
 ICU_MAX_CONVERTER = 40000  # bytes: single-byte code pages are smaller
@@ -198,7 +207,7 @@ def trimmed_icudata(lib, soname, tmp):
                    capture_output=True)
 
     def kept(item):
-        if item.startswith(ICU_DROPPED_DIRS):
+        if item.startswith(ICU_DROPPED_DIRS) or ICU_DROPPED_ITEMS.match(item):
             return False
         if ICU_LOCALE_RES.match(item):
             return bool(ICU_KEPT_LOCALES.match(item))
@@ -252,6 +261,12 @@ def main():
     ap.add_argument("--soundfont", required=True)
     ap.add_argument("--level", default="19")
     ap.add_argument("--listing", required=True)
+    ap.add_argument("--soundfont-origin", required=True)
+    ap.add_argument("--copyright", required=True)
+    ap.add_argument("--built-sources", action="append", default=[])
+    ap.add_argument("--version", required=True)
+    ap.add_argument("--licences-text", required=True)
+    ap.add_argument("--licences-cpp", required=True)
     ap.add_argument("viewers", nargs="+")
     a = ap.parse_args()
 
@@ -264,10 +279,12 @@ def main():
 
     with tempfile.TemporaryDirectory() as tmp:
         files = []  # (path in runtime, mode, source file)
+        origins = []  # (path in runtime, the installed file it was made from)
         for v in a.viewers:
             files.append(("bin/" + os.path.basename(v), 0o700, stripped(v, tmp)))
         for soname in sorted(carried):
             src = carried[soname]
+            origins.append(("lib/" + soname, src))
             if soname.startswith("libicudata.so."):
                 src = trimmed_icudata(src, soname, tmp)
             files.append(("lib/" + soname, 0o600, src))
@@ -276,8 +293,18 @@ def main():
         parts, choices = system_parts(a.viewers[0], libs)
         for path, src in parts:
             files.append((path, 0o700 if path.startswith("bin/") else 0o600, src))
-        files.append(("share/sounds/sf2/" + os.path.basename(a.soundfont), 0o600,
+        kind = os.path.splitext(a.soundfont)[1][1:]  # sf2 or sf3
+        files.append((f"share/sounds/{kind}/" + os.path.basename(a.soundfont), 0o600,
                       os.path.realpath(a.soundfont)))
+        origins += [(path, src) for path, _, src in files
+                    if path.startswith(("plugins/", "sys/", "bin/ld-"))]
+        origins.append((files[-1][0], a.soundfont_origin))
+        told = licences.text(licences.components(
+            origins, licences.read_built(a.built_sources), a.copyright), a.version)
+        with open(a.licences_text, "w", encoding="utf-8") as f:
+            f.write(told)
+        with open(a.licences_cpp, "w", encoding="utf-8") as f:
+            f.write(licences.cpp_source(told))
 
         archive = bytearray()
         listing = []
@@ -289,6 +316,7 @@ def main():
         qt_conf = b"[Paths]\nPrefix=..\nPlugins=plugins\n"
         archive += entry("bin/qt.conf", 0o600, qt_conf)
         archive += entry("sys/choices", 0o600, choices.encode())
+        archive += entry("share/licences.txt", 0o600, told.encode())
         archive += struct.pack("<I", 0)
 
         raw = os.path.join(tmp, "archive")

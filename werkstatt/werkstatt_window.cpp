@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -41,6 +42,7 @@
 #include "mci.h"
 #include "payload.h"
 #include "picture_view.h"
+#include "tormelin_version.h"
 #include "show_io.h"
 #include "sound_font.h"
 #include "web_show.h"
@@ -476,6 +478,7 @@ void WerkstattWindow::build_actions() {
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Hilfe"));
   add(help, "help", QStringLiteral("&Tasten und Bedienung"), {QKeySequence(Qt::Key_F1)},
       [this] { show_help(); });
+  add(help, "about", QStringLiteral("Ü&ber Tormelin-Werkstatt"), {}, [this] { show_about(); });
 }
 
 QPlainTextEdit* WerkstattWindow::slot_text(int i) const { return rows_[static_cast<size_t>(i)]->text; }
@@ -905,6 +908,22 @@ void WerkstattWindow::show_help() {
   QMessageBox box(QMessageBox::Information, QStringLiteral("Hilfe – Tormelin-Werkstatt"),
                   help_text(), QMessageBox::Ok, this);
   box.setTextFormat(Qt::RichText);
+  box.exec();
+}
+
+void WerkstattWindow::show_about() {
+  QMessageBox box(QMessageBox::Information, QStringLiteral("Über Tormelin-Werkstatt"),
+                  QStringLiteral("Tormelin-Werkstatt %1\n\nFreie Software unter der MIT-Lizenz "
+                                 "(Expat), Copyright die Tormelin-Entwickler.")
+                      .arg(QStringLiteral(TORMELIN_VERSION)),
+                  QMessageBox::Ok, this);
+  // The portable program names what its runtime carries; the development
+  // program runs on the system's libraries.
+  QFile list(qEnvironmentVariable("TORMELIN_RUNTIME") + QStringLiteral("/share/licences.txt"));
+  if (qEnvironmentVariableIsSet("TORMELIN_RUNTIME") && list.open(QIODevice::ReadOnly))
+    box.setDetailedText(QString::fromUtf8(list.readAll()));
+  else
+    box.setInformativeText(QStringLiteral("Diese Fassung läuft auf den Bibliotheken des Systems."));
   box.exec();
 }
 

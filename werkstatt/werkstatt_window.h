@@ -112,6 +112,7 @@ class WerkstattWindow : public QMainWindow {
   void listen();
   void stop_listening();
   void show_help();
+  void show_about();
   void keep_unsaved();  // on an end nobody can be asked about
   void end_preview();
   void say(const QString& text);  // the status line

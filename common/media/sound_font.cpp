@@ -6,7 +6,11 @@
 namespace media {
 namespace {
 
-constexpr const char* kRuntimeSoundFont = "/share/sounds/sf2/TimGM6mb.sf2";
+// The runtime carries one of these (SF3: the same instruments compressed).
+constexpr const char* kRuntimeSoundFonts[] = {
+    "/share/sounds/sf3/TimGM6mb.sf3",
+    "/share/sounds/sf2/TimGM6mb.sf2",
+};
 constexpr const char* kSystemSoundFonts[] = {
     "/usr/share/sounds/sf2/TimGM6mb.sf2",
     "/usr/share/sounds/sf2/default-GM.sf2",
@@ -18,8 +22,10 @@ constexpr const char* kSystemSoundFonts[] = {
 QByteArray sound_font() {
   const QByteArray runtime = qgetenv("TORMELIN_RUNTIME");
   if (runtime.startsWith('/')) {
-    const QByteArray carried = runtime + kRuntimeSoundFont;
-    if (QFileInfo(QFile::decodeName(carried)).isFile()) return carried;
+    for (const char* font : kRuntimeSoundFonts) {
+      const QByteArray carried = runtime + font;
+      if (QFileInfo(QFile::decodeName(carried)).isFile()) return carried;
+    }
   }
   for (const char* path : kSystemSoundFonts)
     if (QFileInfo(QString::fromLatin1(path)).isFile()) return path;

@@ -2,6 +2,8 @@
 // saving and opening again, the question on close, keys and zoom.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
@@ -666,6 +668,45 @@ TEST_F(WerkstattWindowTest, F1ShowsAHelpListingTheKeys) {
     ASSERT_NE(a, nullptr);
     EXPECT_TRUE(a->shortcuts().contains(k.key));
   }
+}
+
+// The about box names the licence; the portable program's also lists what
+// its runtime carries (the runtime's share/licences.txt), the development
+// program's says it runs on the system's libraries.
+TEST_F(WerkstattWindowTest, AboutNamesTheLicenceAndWhatTheRuntimeCarries) {
+  ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/rt/share")));
+  packtest::write_file((dir.path() + QStringLiteral("/rt/share/licences.txt")).toStdString(),
+                      "  qt6-base 6.4.2+dfsg-10: LGPL-3 or GPL-2\n");
+  struct Seen {
+    QString text, informative, detailed;
+  };
+  const auto about = [&] {
+    Seen seen;
+    QTimer::singleShot(0, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        seen = {box->text(), box->informativeText(), box->detailedText()};
+        box->accept();
+      }
+    });
+    w->action(QStringLiteral("about"))->trigger();
+    return seen;
+  };
+  const QByteArray was = qgetenv("TORMELIN_RUNTIME");
+  qunsetenv("TORMELIN_RUNTIME");
+  const Seen dev = about();
+  qputenv("TORMELIN_RUNTIME", QFile::encodeName(dir.path() + QStringLiteral("/rt")));
+  const Seen portable = about();
+  if (was.isNull())
+    qunsetenv("TORMELIN_RUNTIME");
+  else
+    qputenv("TORMELIN_RUNTIME", was);
+
+  EXPECT_TRUE(dev.text.contains(QStringLiteral("MIT-Lizenz"))) << dev.text.toStdString();
+  EXPECT_TRUE(dev.informative.contains(QStringLiteral("Bibliotheken des Systems")));
+  EXPECT_TRUE(dev.detailed.isEmpty());
+  EXPECT_TRUE(portable.text.contains(QStringLiteral("MIT-Lizenz")));
+  EXPECT_TRUE(portable.detailed.contains(QStringLiteral("qt6-base 6.4.2+dfsg-10: LGPL-3 or GPL-2")))
+      << portable.detailed.toStdString();
 }
 
 }  // namespace

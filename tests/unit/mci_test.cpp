@@ -120,6 +120,18 @@ TEST_F(MciPlayback, WithNothingOpenEveryOperationDoesNothingAndReadsZero) {
   }
 }
 
+// Loud 10 ms windows in the first 600 ms of a tune on the General MIDI
+// instrument `program`.
+int loud_from_first_note(const QString& path, std::uint8_t program) {
+  if (soundtest::write_midi(path, 800, 800, program) <= 0) return -1;
+  mci_open(path);
+  const qint64 mark = DiskOutput::mark();
+  mci_play_from(0);
+  sleep_ms(600);
+  mci_close();
+  return soundtest::loud_windows(DiskOutput::peaks_since(mark));
+}
+
 // Every General MIDI instrument sounds from its first note, among them
 // ones that a partial patch set (freepats) lacks.
 TEST_F(MciPlayback, TunesOnEveryGeneralMidiInstrumentSound) {
@@ -130,15 +142,20 @@ TEST_F(MciPlayback, TunesOnEveryGeneralMidiInstrumentSound) {
                {81, "saw lead"}, {108, "kalimba"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString path = file("lied.mid");
-    ASSERT_GT(soundtest::write_midi(path, 800, 800, c.program), 0);
-    mci_open(path);
-    const qint64 mark = DiskOutput::mark();
-    mci_play_from(0);
-    sleep_ms(600);
-    mci_close();
-    const int loud = soundtest::loud_windows(DiskOutput::peaks_since(mark));
+    const int loud = loud_from_first_note(file("lied.mid"), c.program);
     EXPECT_GT(loud, 20) << "loud 10 ms windows in the first 600 ms: " << loud;
+  }
+}
+
+// The SoundFont that the portable runtime carries (SF2, or SF3 where the
+// build chooses so) plays all 128 instruments. Run with TORMELIN_RUNTIME
+// naming a folder that holds it as the runtime does; skipped otherwise.
+TEST_F(MciPlayback, CarriedSoundFontPlaysAllInstruments) {
+  if (!qEnvironmentVariableIsSet("TORMELIN_RUNTIME"))
+    GTEST_SKIP() << "TORMELIN_RUNTIME names no runtime";
+  for (int program = 0; program < 128; ++program) {
+    const int loud = loud_from_first_note(file("lied.mid"), static_cast<std::uint8_t>(program));
+    EXPECT_GT(loud, 20) << "program " << program << ": loud 10 ms windows in 600 ms: " << loud;
   }
 }
 
