@@ -96,8 +96,14 @@ QString help_text() {
 class SlotText : public QPlainTextEdit {
  public:
   using QPlainTextEdit::QPlainTextEdit;
+  std::function<void()> on_focus;  // the text gets the keyboard
 
  protected:
+  void focusInEvent(QFocusEvent* e) override {
+    QPlainTextEdit::focusInEvent(e);
+    if (on_focus)
+      on_focus();
+  }
   bool event(QEvent* e) override {
     if (e->type() == QEvent::ShortcutOverride) {
       auto* k = static_cast<QKeyEvent*>(e);
@@ -151,7 +157,9 @@ class SlotRow : public QFrame {
     grid->setColumnStretch(1, 1);
   }
 
-  void show_slot(const Slot& s, bool selected) {
+  // The slot's content; its text only when the model's differs from what
+  // is typed (an undo, a refused key), so that typing is never overwritten.
+  void show_slot(const Slot& s) {
     position->setText(position_text(s));
     remove->setVisible(s.used);
     text->setVisible(s.used);
@@ -160,6 +168,11 @@ class SlotRow : public QFrame {
       text->setPlainText(s.text);
       text->moveCursor(QTextCursor::End);
     }
+  }
+
+  void show_selected(bool selected) {
+    if (property("selected").toBool() == selected)
+      return;
     setStyleSheet(selected ? QStringLiteral("QFrame#row{background:#dbe8f7;}") : QString());
     setProperty("selected", selected);
   }
@@ -376,15 +389,16 @@ void WerkstattWindow::build_panel() {
     connect(row->text, &QPlainTextEdit::textChanged, this, [this, i, row] {
       const QString why = model_.set_text(i, row->text->toPlainText());
       if (!why.isEmpty()) {
-        row->show_slot(model_.slot(i), selected_ == i);
+        row->show_slot(model_.slot(i));
         say(why);
         QApplication::beep();
       }
     });
-    connect(row->text, &SlotText::cursorPositionChanged, this, [this, i] {
-      if (selected_ != i && rows_[static_cast<size_t>(i)]->text->hasFocus())
+    // The slot whose text gets the keyboard is the chosen one.
+    row->text->on_focus = [this, i] {
+      if (selected_ != i)
         select(i);
-    });
+    };
   }
   box->addWidget(kind_box);
   box->addWidget(mode_box);
@@ -766,7 +780,7 @@ void WerkstattWindow::select(int i) {
   selected_ = i;
   view_->set_selected(i);
   for (int k = 0; k < kSlots; ++k)
-    rows_[static_cast<size_t>(k)]->show_slot(model_.slot(k), k == i);
+    rows_[static_cast<size_t>(k)]->show_selected(k == i);
   if (i >= 0)
     findChild<QScrollArea*>(QStringLiteral("panel"))->ensureWidgetVisible(rows_[static_cast<size_t>(i)]);
   update_actions();
@@ -779,7 +793,7 @@ void WerkstattWindow::remove_selected() {
 
 void WerkstattWindow::on_slot(int i) {
   const Slot& s = model_.slot(i);
-  rows_[static_cast<size_t>(i)]->show_slot(s, i == selected_);
+  rows_[static_cast<size_t>(i)]->show_slot(s);
   view_->set_marker(i, s.used, QPointF(s.x, s.y));
   update_actions();
 }

@@ -203,6 +203,44 @@ TEST_F(WerkstattWindowTest, ClickPlacesTypingFillsUndoTakesBack) {
   EXPECT_TRUE(w->model().slot(1).used);
 }
 
+// Going over to another hotspot's text loses no key, however the click
+// lands: right of the text's end (the cursor stays where it was), inside
+// the words, or after Ctrl+A; the row clicked into becomes the chosen one.
+TEST_F(WerkstattWindowTest, TypingIntoAnotherHotspotsTextKeepsEveryKey) {
+  open(dir.filePath("pic.png"));
+  click_picture({100, 50});
+  QTest::keyClicks(w->slot_text(0), QStringLiteral("Erster"));
+  click_picture({300, 50});
+  QTest::keyClicks(w->slot_text(1), QStringLiteral("Zweiter"));
+  const struct Case {
+    const char* what;
+    int slot;
+    bool inside;      // the click lands inside the words
+    bool select_all;  // Ctrl+A before typing
+    const char* text;  // the slot's text afterwards
+  } cases[] = {
+      {"right of the end", 0, false, false, "ErsterXY"},
+      {"back, right of the end", 1, false, false, "ZweiterXY"},
+      {"inside the words", 0, true, false, "XYErsterXY"},
+      {"Ctrl+A, then typing", 1, false, true, "XY"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QPlainTextEdit* t = w->slot_text(c.slot);
+    const QRect first_line = t->cursorRect(QTextCursor(t->document()));
+    const QPoint at = c.inside ? QPoint(2, first_line.center().y())
+                               : QPoint(t->viewport()->width() - 4, first_line.center().y());
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(t->hasFocus());
+    if (c.select_all)
+      QTest::keyClick(t, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(t, QStringLiteral("XY"));
+    EXPECT_EQ(t->toPlainText().toStdString(), c.text);
+    EXPECT_EQ(w->model().slot(c.slot).text.toStdString(), c.text);
+    EXPECT_TRUE(w->view()->marker(c.slot)->frameStyle() == QFrame::Box);  // the chosen one
+  }
+}
+
 TEST_F(WerkstattWindowTest, DraggingMovesDeleteRemovesButEditsText) {
   open(dir.filePath("pic.png"));
   click_picture({200, 100});
