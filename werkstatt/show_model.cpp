@@ -48,14 +48,34 @@ Picture decode_picture(std::shared_ptr<const std::string> bytes, Decode decode =
   return p;
 }
 
-QString show_picture_refusal() {
-  return QStringLiteral("Das Bild dieser Show kann nicht gelesen werden.");
+// Why a picture is refused, said of `subject` (its file's name, or "Das
+// Bild dieser Show"); `none` when no more is known.
+QString refusal_of(const QString& subject, show::PictureProblem problem, const QString& none) {
+  switch (problem) {
+    case show::PictureProblem::CutShort:
+      return subject +
+             QStringLiteral(" ist unvollständig: die Daten des Bildes hören vor seinem Ende auf "
+                            "(ein abgebrochenes Herunterladen?), die Viewer zeigten den Rest grau. "
+                            "Bitte das ganze Bild noch einmal holen.");
+    case show::PictureProblem::JpegUndecoded:
+      return subject + QStringLiteral(" ist ein JPEG, das die Viewer nicht lesen können.");
+    case show::PictureProblem::TooLarge:
+      return subject + QStringLiteral(" ist größer, als die Viewer lesen (250 Megapixel).");
+    case show::PictureProblem::None:
+      break;
+  }
+  return subject + none;
 }
 
-QString picture_refusal(const QString& path) {
-  return quoted(path) +
-         QStringLiteral(" ist weder ein Bild, das die Viewer zeigen können (JPEG, PNG, GIF oder "
-                        "BMP bis 250 Megapixel), noch eine Show.");
+QString show_picture_refusal(show::PictureProblem problem) {
+  return refusal_of(QStringLiteral("Das Bild dieser Show"), problem,
+                    QStringLiteral(" kann nicht gelesen werden."));
+}
+
+QString picture_refusal(const QString& path, show::PictureProblem problem) {
+  return refusal_of(quoted(path), problem,
+                    QStringLiteral(" ist weder ein Bild, das die Viewer zeigen können (JPEG, PNG, "
+                                   "GIF oder BMP bis 250 Megapixel), noch eine Show."));
 }
 
 // A placed slot without text is written with one more, empty field after
@@ -153,7 +173,7 @@ Loaded read_show_bytes(std::shared_ptr<const std::string> file, const StubKind& 
   }
   r.picture = decode_picture(shared_bytes(std::string(parts.picture)), decode);
   if (!r.picture.valid()) {
-    r.error = show_picture_refusal();
+    r.error = show_picture_refusal(r.picture.info.problem);
     return r;
   }
   if (text)
@@ -181,7 +201,7 @@ Loaded read_page_bytes(std::string_view page, Decode decode) {
   r.is_show = true;
   r.picture = decode_picture(shared_bytes(std::move(read.picture)), decode);
   if (!r.picture.valid()) {
-    r.error = show_picture_refusal();
+    r.error = show_picture_refusal(r.picture.info.problem);
     return r;
   }
   if (const auto text = payload::parse_hotspots(read.hotspots))
@@ -228,7 +248,7 @@ Loaded read_file(const QString& path, const StubKind& stub_kind, Decode decode) 
   }
   r.picture = decode_picture(bytes, decode);
   if (!r.picture.valid())
-    r.error = picture_refusal(path);
+    r.error = picture_refusal(path, r.picture.info.problem);
   return r;
 }
 
@@ -236,9 +256,11 @@ void decode_whole(Loaded& loaded, const QString& path) {
   if (!loaded.error.isEmpty() || !loaded.picture.bytes || loaded.picture.decoded)
     return;
   loaded.picture = decode_picture(loaded.picture.bytes);
-  if (!loaded.picture.valid())
-    loaded.error = loaded.is_show ? quoted(path) + QStringLiteral(": ") + show_picture_refusal()
-                                  : picture_refusal(path);
+  if (!loaded.picture.valid()) {
+    const show::PictureProblem problem = loaded.picture.info.problem;
+    loaded.error = loaded.is_show ? quoted(path) + QStringLiteral(": ") + show_picture_refusal(problem)
+                                  : picture_refusal(path, problem);
+  }
 }
 
 QImage first_look(const Picture& picture, QSize box) {

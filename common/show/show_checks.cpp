@@ -50,9 +50,19 @@ std::string check_hotspot_text(const Part& text) {
 std::string check_picture(const Part& picture, const std::optional<PictureInfo>& known,
                           PictureInfo& info) {
   info = known ? *known : probe_picture(picture.bytes, PictureCheck::Decode);
-  if (!info.readable)
-    return picture.what + " is " + (info.problem.empty() ? "not a picture Qt can read" : info.problem);
-  return {};
+  if (info.readable)
+    return {};
+  switch (info.problem) {
+    case PictureProblem::JpegUndecoded:
+      return picture.what + " is a JPEG that the viewers cannot decode";
+    case PictureProblem::TooLarge:
+      return picture.what + " is larger than the viewers read";
+    case PictureProblem::CutShort:
+      return picture.what + " is a JPEG cut short: its data end before the picture does "
+                            "(a broken download?), the viewers would show the rest grey";
+    default:
+      return picture.what + " is not a picture Qt can read";
+  }
 }
 
 
@@ -74,7 +84,7 @@ PictureInfo probe_picture(std::string_view bytes, PictureCheck check, QImage* ou
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     picture::JpegHeader header;
     if (!picture::read_jpeg_header(data, bytes.size(), header)) {
-      info.problem = "a JPEG that the viewers cannot decode";
+      info.problem = PictureProblem::JpegUndecoded;
       return info;
     }
     info.size = header.size;
@@ -83,19 +93,24 @@ PictureInfo probe_picture(std::string_view bytes, PictureCheck check, QImage* ou
       return info;
     }
     QImage image;
-    switch (picture::decode_jpeg(data, bytes.size(), picture::kMaxPicturePixels * 4, image)) {
+    bool cut_short = false;
+    switch (picture::decode_jpeg(data, bytes.size(), picture::kMaxPicturePixels * 4, image,
+                                 &cut_short)) {
       case picture::JpegResult::Decoded:
-        info.format = "jpeg";
         info.size = image.size();
+        if (cut_short) {
+          info.problem = PictureProblem::CutShort;
+          break;
+        }
         info.readable = !info.size.isEmpty();
         if (out)
           *out = std::move(image);
         break;
       case picture::JpegResult::TooLarge:
-        info.problem = "larger than the viewers read";
+        info.problem = PictureProblem::TooLarge;
         break;
       case picture::JpegResult::NotHandled:
-        info.problem = "a JPEG that the viewers cannot decode";
+        info.problem = PictureProblem::JpegUndecoded;
         break;
     }
     return info;
@@ -115,8 +130,10 @@ PictureInfo probe_picture(std::string_view bytes, PictureCheck check, QImage* ou
     // What the viewers read: pictures up to their limit, not Qt's default.
     if (info.size.isValid()) {
       const std::int64_t pixels = std::int64_t{info.size.width()} * info.size.height();
-      if (pixels > picture::kMaxPicturePixels)
+      if (pixels > picture::kMaxPicturePixels) {
+        info.problem = PictureProblem::TooLarge;
         return info;
+      }
       QImageReader::setAllocationLimit(
           static_cast<int>(std::max<std::int64_t>(pixels * 4 / (1 << 20) + 1, 128)));
     }

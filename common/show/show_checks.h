@@ -16,12 +16,21 @@ namespace show {
 
 inline constexpr char kDefaultStartMode = 'K';
 
+// Why a picture cannot go into a show, beyond not being one the viewers
+// read (None).
+enum class PictureProblem {
+  None,
+  JpegUndecoded,  // a JPEG that the viewers' decoder does not handle
+  TooLarge,       // more pixels than the viewers read
+  CutShort,       // a JPEG whose data end before the picture does
+};
+
 // What Qt tells about a picture from its header.
 struct PictureInfo {
   bool readable = false;
   QByteArray format;  // "png", "jpeg", ...
   QSize size;         // pixels, as the picture is seen
-  std::string problem;  // why it is not readable, when that is known
+  PictureProblem problem = PictureProblem::None;  // why it is not readable
 };
 
 enum class PictureCheck {

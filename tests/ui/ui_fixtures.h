@@ -16,6 +16,9 @@
 
 #include "frmViewer.h"
 
+// Texts in test failures as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace uitest {
 
 inline std::string image_bytes(int w, int h, const char* format = "PNG") {

@@ -389,6 +389,32 @@ TEST_F(WerkstattWindowTest, ZoomKeysKindAndStartMode) {
   EXPECT_TRUE(w->model().has_picture());
 }
 
+// A JPEG cut short (a broken download) is refused on opening, with the
+// reason, whether it is large enough for a first look or not.
+TEST_F(WerkstattWindowTest, AnIncompleteJpegIsRefusedOnOpening) {
+  open(dir.filePath("pic.png"));
+  const std::string small = uitest::image_bytes(600, 200, "JPG");
+  const std::string large = uitest::image_bytes(4000, 1000, "JPG");
+  write(dir.filePath("small.jpg"), small.substr(0, small.size() * 3 / 4));
+  write(dir.filePath("large.jpg"), large.substr(0, large.size() * 3 / 4));
+  const struct {
+    const char* name;
+    const char* title;  // the large one's first look took the open show's place
+  } cases[] = {{"small.jpg", "pic"}, {"large.jpg", "Keine Show"}};
+  for (const auto& [name, title] : cases) {
+    SCOPED_TRACE(name);
+    errors.clear();
+    QSignalSpy spy(w.get(), &WerkstattWindow::loaded);
+    w->open_file(dir.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(spy.wait(10000));
+    EXPECT_FALSE(spy.front().front().toBool());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("„%1“ ist unvollständig").arg(QString::fromLatin1(name))))
+        << errors[0].toStdString();
+    EXPECT_EQ(w->windowTitle(), QString::fromUtf8(title) + QStringLiteral("[*] – Tormelin-Werkstatt"));
+  }
+}
+
 TEST_F(WerkstattWindowTest, LargeJpegIsWorkedOnFromAFirstLookUntilTheWholePictureReplacesIt) {
   write(dir.filePath("big.jpg"), uitest::image_bytes(4000, 1000, "JPG"));
   hold = true;
