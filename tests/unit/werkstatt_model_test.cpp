@@ -5,9 +5,11 @@
 #include "pack_list.h"
 #include "show_model.h"
 #include "stubs.h"
+#include "tormelin_version.h"
 #include "view_math.h"
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -291,6 +293,49 @@ TEST(WerkstattView, FitZoomAndPointsMapBackAndForth) {
   const QPointF scroll = werkstatt::scroll_for_anchor(pic, {400, 300}, 1.0);
   const QPointF o2 = werkstatt::picture_origin(werkstatt::shown_size({4000, 1000}, 1.0), {800, 600}, scroll);
   EXPECT_EQ(werkstatt::to_screen(pic, o2, 1.0), QPointF(400, 300));
+}
+
+// The command line, as the program answers it: --help and --version on
+// standard output without a window (no display here), mistakes with the
+// usage hint and status 2.
+TEST(WerkstattCommand, HelpVersionAndMistakesAreAnsweredWithoutAWindow) {
+  const struct Case {
+    const char* what;
+    QStringList args;
+    int status;
+    const char* out;  // the start of standard output
+    const char* err;  // part of standard error
+  } cases[] = {
+      {"help", {"--help"}, 0, "Aufruf: Tormelin-Werkstatt [DATEI]\n", ""},
+      {"help, short", {"-h"}, 0, "Aufruf: Tormelin-Werkstatt [DATEI]\n", ""},
+      {"help after a file", {"pic.png", "--help"}, 0, "Aufruf: ", ""},
+      {"version", {"--version"}, 0, "Tormelin-Werkstatt " TORMELIN_VERSION "\n", ""},
+      {"version with a file", {"--version", "pic.png"}, 2, "", "--version steht für sich allein"},
+      {"unknown option", {"--hilfe"}, 2, "", "Tormelin-Werkstatt: unbekannte Option „--hilfe“\n"},
+      {"two files", {"a.png", "b.png"}, 2, "", "nur eine Datei"},
+      // A file named like an option, after "--": the window would open it,
+      // and without a display the program says so.
+      {"a file after --", {"--", "--help"}, 1, "", "keine Anzeige"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+      env.remove(QString::fromLatin1(name));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TORMELIN_WERKSTATT_EXE), c.args);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), c.status);
+    const std::string out = p.readAllStandardOutput().toStdString();
+    const std::string err = p.readAllStandardError().toStdString();
+    EXPECT_EQ(out.rfind(c.out, 0), 0u) << out;
+    EXPECT_NE(err.find(c.err), std::string::npos) << err;
+    if (c.status == 2) {
+      EXPECT_NE(err.find("Tormelin-Werkstatt --help"), std::string::npos) << err;
+    }
+  }
 }
 
 }  // namespace
