@@ -874,6 +874,7 @@ void WerkstattWindow::stop_listening() {
   listen_timer_->stop();
   media::mci_stop();
   media::mci_close();
+  media::mci_release_output();
   payload::remove_stale(listen_file_);
   listen_file_.clear();
   if (sound_listen_)

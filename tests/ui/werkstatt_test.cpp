@@ -26,6 +26,7 @@
 #include "pack_fixtures.h"
 #include "pack_list.h"
 #include "picture_view.h"
+#include "sound_fixtures.h"
 #include "ui_fixtures.h"
 #include "view_math.h"
 #include "werkstatt_window.h"
@@ -686,6 +687,41 @@ TEST_F(WerkstattWindowTest, SoundChoiceTakesMidiAndMp3RefusesTheRestAndRemoves) 
   EXPECT_FALSE(button(QStringLiteral("▶ Anhören"))->isEnabled());
   QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
   EXPECT_TRUE(label(QStringLiteral("tone.mp3 (MP3")));
+}
+
+// Listening keeps the sound output open only while it plays: after
+// "Stopp", or the tune's own end, nothing more is written to it.
+TEST_F(WerkstattWindowTest, TheSoundOutputClosesWhenListeningStops) {
+  soundtest::DiskOutput::use(dir.path());
+  ASSERT_GT(soundtest::write_midi(dir.filePath("tune.mid"), 400, 600), 0);
+  open(dir.filePath("pic.png"));
+  sound_answer = dir.filePath("tune.mid");
+  button(QStringLiteral("Wählen…"))->click();
+  const auto written = [] { return QFileInfo(soundtest::DiskOutput::path()).size(); };
+  const auto output_runs = [&] {
+    const qint64 before = written();
+    QTest::qWait(300);
+    return written() > before;
+  };
+  const auto listen_shown = [this] {
+    for (auto* b : w->findChildren<QPushButton*>())
+      if (b->text() == QStringLiteral("▶ Anhören"))
+        return true;
+    return false;
+  };
+  button(QStringLiteral("▶ Anhören"))->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return written() > 0; }, 5000));
+  EXPECT_TRUE(output_runs());
+  button(QStringLiteral("■ Stopp"))->click();
+  EXPECT_FALSE(output_runs());
+
+  // Opened again, and closed at the tune's end.
+  button(QStringLiteral("▶ Anhören"))->click();
+  EXPECT_TRUE(output_runs());
+  EXPECT_TRUE(QTest::qWaitFor(listen_shown, 5000));
+  EXPECT_FALSE(output_runs());
+  qunsetenv("SDL_AUDIODRIVER");
+  qunsetenv("SDL_DISKAUDIOFILE");
 }
 
 // F1 shows the help, and it names every key with the action it really
