@@ -22,6 +22,13 @@ std::shared_ptr<const std::string> shared_bytes(std::string bytes) {
 
 QString quoted(const QString& path) { return u'\u201E' + QFileInfo(path).fileName() + u'\u201C'; }
 
+// A sound as the subject of the checks' sentences.
+show::Said sound_part_name(const Sound& s) {
+  if (!s.from_file)
+    return {s.name.toStdString(), QStringLiteral("Der ") + s.name};
+  return show::Said{"sound ", QStringLiteral("Der Klang ")} + show::quoted(s.name.toStdString());
+}
+
 // A number as the viewer parses it, as short as it goes ("512", "10.5").
 std::string number(float v) {
   char buf[32];
@@ -51,20 +58,12 @@ Picture decode_picture(std::shared_ptr<const std::string> bytes, Decode decode =
 // Why a picture is refused, said of `subject` (its file's name, or "Das
 // Bild dieser Show"); `none` when no more is known.
 QString refusal_of(const QString& subject, show::PictureProblem problem, const QString& none) {
-  switch (problem) {
-    case show::PictureProblem::CutShort:
-      return subject +
-             QStringLiteral(" ist unvollständig: die Daten des Bildes hören vor seinem Ende auf "
-                            "(ein abgebrochenes Herunterladen?), die Viewer zeigten den Rest grau. "
-                            "Bitte das ganze Bild noch einmal holen.");
-    case show::PictureProblem::JpegUndecoded:
-      return subject + QStringLiteral(" ist ein JPEG, das die Viewer nicht lesen können.");
-    case show::PictureProblem::TooLarge:
-      return subject + QStringLiteral(" ist größer, als die Viewer lesen (250 Megapixel).");
-    case show::PictureProblem::None:
-      break;
-  }
-  return subject + none;
+  if (problem == show::PictureProblem::None)
+    return subject + none;
+  QString why = subject + show::picture_problem_text(problem).de + u'.';
+  if (problem == show::PictureProblem::CutShort)
+    why += QStringLiteral(" Bitte das ganze Bild noch einmal holen.");
+  return why;
 }
 
 QString show_picture_refusal(show::PictureProblem problem) {
@@ -179,7 +178,7 @@ Loaded read_show_bytes(std::shared_ptr<const std::string> file, const StubKind& 
   if (text)
     r.spots = slots_from(*text);
   if (parts.has_sound)
-    r.sound = Sound{shared_bytes(std::string(parts.sound)), QStringLiteral("Klang der Show")};
+    r.sound = Sound{shared_bytes(std::string(parts.sound)), QStringLiteral("Klang der Show"), false};
   r.start_mode = parts.start_mode == 'A' ? 'A' : 'K';
   const size_t stub_end = static_cast<size_t>(parts.picture.data() - file->data()) -
                           payload::marker_pano().size();
@@ -207,7 +206,7 @@ Loaded read_page_bytes(std::string_view page, Decode decode) {
   if (const auto text = payload::parse_hotspots(read.hotspots))
     r.spots = slots_from(*text);
   if (read.sound)
-    r.sound = Sound{shared_bytes(std::move(*read.sound)), QStringLiteral("Klang der Webseite (MP3)")};
+    r.sound = Sound{shared_bytes(std::move(*read.sound)), QStringLiteral("Klang der Webseite (MP3)"), false};
   r.start_mode = read.start_mode;
   r.kind = read.kind;
   return r;
@@ -219,8 +218,7 @@ Loaded read_file(const QString& path, const StubKind& stub_kind, Decode decode) 
   show::FileRead file = show::read_regular_file(path);
   if (!file.error.empty()) {
     Loaded r;
-    r.error = quoted(path) + QStringLiteral(" kann nicht gelesen werden: ") +
-              QString::fromStdString(file.error);
+    r.error = quoted(path) + QStringLiteral(" kann nicht gelesen werden: ") + file.error.de;
     return r;
   }
   auto bytes = shared_bytes(std::move(file.bytes));
@@ -277,18 +275,24 @@ QImage first_look(const Picture& picture, QSize box) {
 std::optional<Sound> read_sound_file(const QString& path, QString& error) {
   show::FileRead file = show::read_regular_file(path);
   if (!file.error.empty()) {
-    error = quoted(path) + QStringLiteral(" kann nicht gelesen werden: ") +
-            QString::fromStdString(file.error);
+    error = quoted(path) + QStringLiteral(" kann nicht gelesen werden: ") + file.error.de;
     return std::nullopt;
   }
-  const show::Part part{"sound", file.bytes};
-  if (file.bytes.empty() || !show::check_sound(part).empty() ||
-      !show::find_any_marker(file.bytes).empty()) {
-    error = quoted(path) +
-            QStringLiteral(" kann kein Viewer abspielen: nur MIDI- und MP3-Dateien gehen.");
-    return std::nullopt;
+  Sound sound{nullptr, QFileInfo(path).fileName()};
+  const show::Part part{sound_part_name(sound), file.bytes};
+  if (file.bytes.empty()) {
+    error = quoted(path) + QStringLiteral(" ist leer.");
+  } else if (const show::Said why = show::check_sound(part); !why.empty()) {
+    error = why.de + u'.';
+  } else if (const std::string m = show::find_any_marker(file.bytes); !m.empty()) {
+    error = quoted(path) + QStringLiteral(" enthält %1, eine Marke des Pakets: eine Show kann "
+                                          "diesen Klang nicht tragen.")
+                               .arg(QString::fromStdString(m));
   }
-  return Sound{shared_bytes(std::move(file.bytes)), QFileInfo(path).fileName()};
+  if (!error.isEmpty())
+    return std::nullopt;
+  sound.bytes = shared_bytes(std::move(file.bytes));
+  return sound;
 }
 
 // ---- the model ----------------------------------------------------------------
@@ -447,14 +451,17 @@ QList<int> ShowModel::textless() const {
 }
 
 show::Parts ShowModel::parts(std::string_view stub, const std::string& text) const {
-  show::Parts p{{kind_ == Kind::Tall ? "Viewer Tormelin-vertikal" : "Viewer Tormelin", stub},
-                {"Bild", *picture_.bytes},
-                {"Hotspots", text},
+  const bool tall = kind_ == Kind::Tall;
+  show::Parts p{{{tall ? "viewer Tormelin-vertikal" : "viewer Tormelin",
+                  tall ? QStringLiteral("Der Viewer Tormelin-vertikal") : QStringLiteral("Der Viewer Tormelin")},
+                 stub},
+                {{"picture", QStringLiteral("Das Bild")}, *picture_.bytes},
+                {{"hotspot text", QStringLiteral("Der Hotspot-Text")}, text},
                 std::nullopt,
                 start_mode_,
                 picture_.decoded ? std::optional(picture_.info) : std::nullopt};
   if (sound_)
-    p.sound = show::Part{"Klang " + sound_->name.toStdString(), *sound_->bytes};
+    p.sound = show::Part{sound_part_name(*sound_), *sound_->bytes};
   return p;
 }
 
@@ -462,7 +469,7 @@ QString ShowModel::write(const QString& path, std::string_view stub, bool replac
   if (!has_picture())
     return QStringLiteral("Es ist kein Bild geöffnet.");
   const std::string text = hotspot_text();
-  return QString::fromStdString(show::write_show(path, parts(stub, text), replace));
+  return show::write_show(path, parts(stub, text), replace).de;
 }
 
 QString ShowModel::write_page(const QString& path, const QByteArray& font,
@@ -470,7 +477,7 @@ QString ShowModel::write_page(const QString& path, const QByteArray& font,
   if (!has_picture())
     return QStringLiteral("Es ist kein Bild geöffnet.");
   const std::string text = hotspot_text();
-  return QString::fromStdString(show::write_web_show(path, parts({}, text), kind_, true, font, report));
+  return show::write_web_show(path, parts({}, text), kind_, true, font, report).de;
 }
 
 QString ShowModel::save(const QString& path, std::string_view stub, bool mark_saved) {

@@ -50,7 +50,8 @@ struct Picture {
 
 struct Sound {
   std::shared_ptr<const std::string> bytes;
-  QString name;  // the file it came from, for display
+  QString name;  // the file it came from, or where else, for display
+  bool from_file = true;  // `name` is a file's name
   bool midi() const { return bytes && bytes->rfind("MThd", 0) == 0; }
 };
 

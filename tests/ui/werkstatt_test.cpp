@@ -675,7 +675,7 @@ TEST_F(WerkstattWindowTest, SoundChoiceTakesMidiAndMp3RefusesTheRestAndRemoves) 
     ASSERT_EQ(errors.size(), refused ? 1u : 0u);
     if (refused) {
       EXPECT_TRUE(errors[0].contains(QString::fromLatin1(c.file)) &&
-                  errors[0].contains(QStringLiteral("nur MIDI- und MP3-Dateien")))
+                  errors[0].contains(QStringLiteral("die Viewer spielen MIDI-Dateien")))
           << errors[0].toStdString();
       EXPECT_EQ(w->status_text(), errors[0]);
     }

@@ -4,6 +4,7 @@
 #include "pack_fixtures.h"
 #include "pack_list.h"
 #include "show_model.h"
+#include "said.h"
 #include "stubs.h"
 #include "tormelin_version.h"
 #include "view_math.h"
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -227,16 +230,43 @@ TEST_F(WerkstattModel, RefusalsSayWhyAndWriteNothing) {
     packtest::write_file(path("f"), c.file);
     EXPECT_TRUE(werkstatt::read_file(qpath("f")).error.contains(QString::fromUtf8(c.message)));
   }
-  packtest::write_file(path("tune.wav"), "RIFF\x24\0\0\0WAVEfmt ");
+  packtest::write_file(path("tune.wav"), std::string("RIFF\x24\0\0\0WAVEfmt ", 16));
   QString error;
   EXPECT_FALSE(werkstatt::read_sound_file(qpath("tune.wav"), error));
-  EXPECT_TRUE(error.contains(QStringLiteral("MIDI")));
+  EXPECT_EQ(error, QStringLiteral("Der Klang „tune.wav“ ist eine WAV-Datei: die Viewer spielen "
+                                  "MIDI-Dateien (sie beginnen mit MThd) und MP3-Klänge."));
 
+  // What the shared checks and the writing say comes in German.
   open_picture();
   const std::string used = wide_stub() + "{*pano*}" + "old package";
-  const QString why = model.save(qpath("out"), used);
-  EXPECT_TRUE(why.contains(QStringLiteral("already holds a package"))) << why.toStdString();
+  EXPECT_EQ(model.save(qpath("out"), used), QStringLiteral("Der Viewer Tormelin trägt schon ein Paket"));
   EXPECT_FALSE(std::filesystem::exists(path("out")));
+  EXPECT_EQ(model.save(qpath("gone/out"), wide_stub()),
+            QStringLiteral("Im Ordner „%1“ kann keine Datei angelegt werden: die Datei oder der "
+                           "Ordner ist nicht da")
+                .arg(qpath("gone")));
+}
+
+// System errors in German words of our own for the common ones, the
+// system's own text in brackets for the rest; the packer keeps the system's.
+TEST(WerkstattSaid, SystemErrorsInGerman) {
+  const struct {
+    int errnum;
+    const char* german;
+  } cases[] = {
+      {ENOENT, "die Datei oder der Ordner ist nicht da"},
+      {EACCES, "dafür fehlt die Berechtigung"},
+      {EPERM, "dafür fehlt die Berechtigung"},
+      {EROFS, "der Datenträger ist schreibgeschützt"},
+      {ENOSPC, "der Datenträger ist voll"},
+      {EXDEV, "Fehler des Systems (Invalid cross-device link)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.german);
+    const show::Said said = show::system_error(c.errnum);
+    EXPECT_EQ(said.de, QString::fromUtf8(c.german));
+    EXPECT_EQ(said.en, std::strerror(c.errnum));
+  }
 }
 
 TEST(WerkstattStubs, AViewerIsTheLauncherWithItsProgramFieldSet) {
