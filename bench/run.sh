@@ -67,3 +67,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
 ' bench "$build" "$work" 2>&1 | grep -v QStandardPaths
 echo "== what a colour profile costs the decoding of a 30-megapixel JPEG"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_colour_profile" 2>&1 | grep -v QStandardPaths
+echo "== web shows in headless Chromium and Firefox: first painted picture beside the bare JPEG, frames a second"
+python=/usr/bin/python3   # Debian's, which has python3-websocket
+[ -x "$python" ] || python=python3
+"$python" "$root/bench/web.py" "$pack" "$build/tests/e2e/big_picture_file"

@@ -684,8 +684,15 @@
     body.dataset.sound = !tune.on ? 'stopped' : tune.source ? 'playing' : 'waiting';
   }
 
+  // The tune's data follow this script in the page, so that the picture
+  // need not wait for them to be read: they are taken once the page is.
   function decodeTune() {
-    const text = document.querySelector('script#sound').textContent.trim();
+    if (document.readyState === 'loading') {
+      document.addEventListener('DOMContentLoaded', decodeTune);
+      return;
+    }
+    const data = $('tune');
+    const text = data ? data.textContent.trim() : '';
     const AudioContext = window.AudioContext || window.webkitAudioContext;
     if (!show.sound || !text || !AudioContext) { noTune(); return; }
     let bytes;

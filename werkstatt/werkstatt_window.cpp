@@ -205,6 +205,16 @@ QProcessEnvironment desktop_environment() {
   return env;
 }
 
+// A new folder of the user's own (mode 0700) in the temporary directory,
+// its name starting with `prefix`; empty when none can be made.
+QString private_folder(const char* prefix) {
+  const QByteArray temp = payload::TempDir();
+  QByteArray dir = temp + prefix + "XXXXXX";
+  if (temp.isEmpty() || !::mkdtemp(dir.data()))
+    return {};
+  return QFile::decodeName(dir);
+}
+
 // What the maker should know before a picture of `size` goes into a web page.
 QString page_size_note(QSize size) {
   const QSize page = show::web_size(size);
@@ -669,13 +679,11 @@ void WerkstattWindow::preview() {
   wait_for_load();
   if (!model_.has_picture() || preview_)
     return;
-  const QByteArray temp = payload::TempDir();
-  QByteArray dir = temp + "tormelin-vorschau-XXXXXX";
-  if (temp.isEmpty() || !::mkdtemp(dir.data())) {
+  preview_dir_ = private_folder("tormelin-vorschau-");
+  if (preview_dir_.isEmpty()) {
     env_.error_box(QStringLiteral("Für die Vorschau gibt es keinen temporären Ordner."));
     return;
   }
-  preview_dir_ = QFile::decodeName(dir);
   const QString file = QDir(preview_dir_).filePath(name_.isEmpty() ? QStringLiteral("Vorschau") : name_);
   const StubRead stub = env_.stubs->read(model_.kind());
   const QString error = stub.error.isEmpty() ? model_.save(file, stub.bytes, false) : stub.error;
@@ -745,15 +753,14 @@ void WerkstattWindow::browser_view() {
   wait_for_load();
   if (!model_.has_picture())
     return;
-  const QByteArray temp = payload::TempDir();
-  QByteArray dir = temp + "tormelin-webseite-XXXXXX";
-  if (temp.isEmpty() || !::mkdtemp(dir.data())) {
+  const QString dir = private_folder("tormelin-webseite-");
+  if (dir.isEmpty()) {
     env_.error_box(QStringLiteral("Für die Webseite gibt es keinen temporären Ordner."));
     return;
   }
   // The browser reads the page after xdg-open has returned: the folder
   // stays until the Werkstatt ends.
-  page_dirs_ << QFile::decodeName(dir);
+  page_dirs_ << dir;
   const QString file = QDir(page_dirs_.last())
                            .filePath((name_.isEmpty() ? QStringLiteral("Vorschau") : name_) + QStringLiteral(".html"));
   if (const QString error = write_page(file, nullptr); !error.isEmpty()) {

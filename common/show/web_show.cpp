@@ -452,7 +452,7 @@ WebShowRead read_web_show(std::string_view page) {
   WebShowRead r;
   const auto json = element_text(page, "id=\"show\">");
   const auto picture = element_text(page, "id=\"picture\">");
-  const auto sound = element_text(page, "id=\"sound\">");
+  const auto sound = element_text(page, "id=\"tune\">");
   if (!json || !picture || !sound) {
     r.error = "is no web show of Tormelin";
     return r;

@@ -1,0 +1,443 @@
+"""Headless Chromium and Firefox ESR, driven alike over their own remote
+protocols: Chromium over the DevTools protocol, Firefox over WebDriver BiDi.
+
+    with browsers.launch("chromium") as b:     # or "firefox"
+        b.open("file:///tmp/page.html")
+        b.eval("document.body.dataset.ready")  # the value, through JSON
+        b.key("h"); b.click(100, 200); b.move(10, 10)
+        png = b.screenshot(); b.title(); b.requests
+
+`requests` lists the URL of every request the page made since the last
+open(); blocked() lists what the page's Content-Security-Policy refused it
+(Firefox reports no request that its policy stopped, nor file: and data:
+loads; Chromium reports those too). The browser runs in its own process group with a fresh profile in a
+temporary folder; close() (or leaving the `with`) kills the group and removes
+the folder, also after a failure, a timeout or a SIGTERM.
+
+Only the standard library and websocket-client (Debian: python3-websocket).
+"""
+import base64
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+import websocket
+
+
+class BrowserError(Exception):
+    pass
+
+
+# DOM key names and what the two protocols need for them: the DevTools
+# protocol's code and Windows virtual key code, the WebDriver key value.
+_KEYS = {
+    " ": ("Space", 32, " "),
+    "ArrowLeft": ("ArrowLeft", 37, "\ue012"),
+    "ArrowUp": ("ArrowUp", 38, "\ue013"),
+    "ArrowRight": ("ArrowRight", 39, "\ue014"),
+    "ArrowDown": ("ArrowDown", 40, "\ue015"),
+    "Escape": ("Escape", 27, "\ue00c"),
+    "Enter": ("Enter", 13, "\ue007"),
+    "F11": ("F11", 122, "\ue03b"),
+    "+": ("NumpadAdd", 107, "+"),
+    "-": ("Minus", 189, "-"),
+    "[": ("BracketLeft", 219, "["),
+    "]": ("BracketRight", 221, "]"),
+}
+
+
+def _key_info(key):
+    if key in _KEYS:
+        return _KEYS[key]
+    if len(key) == 1 and key.isalnum():
+        upper = key.upper()
+        code = ("Digit" if key.isdigit() else "Key") + upper
+        return code, ord(upper), key
+    raise BrowserError("no key %r" % key)
+
+
+# Runs in every page before its own scripts: keeps what the page's policy
+# refused ("directive URI"), for blocked().
+_BLOCKED_RECORDER = """() => {
+  const seen = [];
+  Object.defineProperty(window, '__blocked', {value: seen});
+  document.addEventListener('securitypolicyviolation',
+      e => seen.push(e.effectiveDirective + ' ' + e.blockedURI), true);
+}"""
+
+
+def _wrap(expression):
+    # Any value, a promise's too, comes back as JSON text in both protocols.
+    return ("(async () => { const v = await (%s);"
+            " return v === undefined ? 'null' : JSON.stringify(v); })()" % expression)
+
+
+class _Socket:
+    """One websocket to a browser: commands with ids, events to a handler."""
+
+    def __init__(self, url, on_event):
+        self.ws = websocket.create_connection(url, timeout=10, suppress_origin=True)
+        self.on_event = on_event
+        self.next_id = 0
+
+    def call(self, method, params=None, timeout=30, **extra):
+        self.next_id += 1
+        ident = self.next_id
+        msg = dict(extra, id=ident, method=method, params=params or {})
+        self.ws.send(json.dumps(msg))
+        deadline = time.monotonic() + timeout
+        while True:
+            reply = self.receive(deadline, method)
+            if reply.get("id") == ident:
+                if "error" in reply:
+                    raise BrowserError("%s: %s %s" % (method, reply["error"],
+                                                      reply.get("message", "")))
+                return reply.get("result", {})
+            if "method" in reply:
+                self.on_event(reply)
+
+    def receive(self, deadline, what):
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise BrowserError("timed out waiting for " + what)
+        self.ws.settimeout(left)
+        try:
+            return json.loads(self.ws.recv())
+        except websocket.WebSocketTimeoutException:
+            raise BrowserError("timed out waiting for " + what) from None
+
+    def pump(self, until, timeout, what):
+        """Handles events until until() is true."""
+        deadline = time.monotonic() + timeout
+        while not until():
+            msg = self.receive(deadline, what)
+            if "method" in msg:
+                self.on_event(msg)
+
+    def close(self):
+        try:
+            self.ws.close()
+        except Exception:
+            pass
+
+
+class Browser:
+    name = "?"
+
+    def __init__(self, width, height):
+        self.width, self.height = width, height
+        self.dir = tempfile.mkdtemp(prefix="tormelin-%s-" % self.name)
+        self.profile = os.path.join(self.dir, "profile")
+        os.mkdir(self.profile)
+        self.log_path = os.path.join(self.dir, "browser.log")
+        self.proc = None
+        self.sock = None
+        self.requests = []
+
+    # -- the common interface --------------------------------------------
+    def open(self, url, timeout=30):
+        raise NotImplementedError
+
+    def eval(self, expression, timeout=30):
+        raise NotImplementedError
+
+    def key(self, key):
+        raise NotImplementedError
+
+    def click(self, x, y):
+        raise NotImplementedError
+
+    def move(self, x, y):
+        raise NotImplementedError
+
+    def screenshot(self):
+        raise NotImplementedError
+
+    def add_script(self, function):
+        """Runs the JavaScript function (its text) in every page opened from
+        now on, before the page's own scripts."""
+        raise NotImplementedError
+
+    def title(self):
+        return self.eval("document.title")
+
+    def blocked(self):
+        return self.eval("window.__blocked")
+
+    def poll(self, expression, timeout=5, step=0.05):
+        """Evaluates until the value is truthy or the time is up; returns
+        the last value."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = self.eval(expression)
+            if value or time.monotonic() > deadline:
+                return value
+            time.sleep(step)
+
+    def wait(self, expression, timeout=20):
+        """Evaluates until the value is truthy; returns it, or raises."""
+        value = self.poll(expression, timeout)
+        if not value:
+            raise BrowserError("%s: timed out waiting for %s (last %r)" %
+                               (self.name, expression, value))
+        return value
+
+    # -- process --------------------------------------------------------
+    def _start(self, argv, env=None):
+        log = open(self.log_path, "wb")
+        self.proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log,
+                                     stderr=subprocess.STDOUT, start_new_session=True,
+                                     env=dict(os.environ, **(env or {})))
+        log.close()
+
+    def _wait_file(self, path, parse, timeout=60):
+        """Waits for the browser to write the file at path; returns
+        parse(its text) once that does not fail."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                raise BrowserError("%s ended at start (%s): %s" %
+                                   (self.name, self.proc.returncode, self.log_tail()))
+            try:
+                with open(path) as f:
+                    return parse(f.read())
+            except (OSError, ValueError):
+                pass
+            time.sleep(0.05)
+        raise BrowserError("%s did not start: %s" % (self.name, self.log_tail()))
+
+    def log_tail(self, n=2000):
+        try:
+            with open(self.log_path, "rb") as f:
+                return f.read()[-n:].decode("utf-8", "replace")
+        except OSError:
+            return ""
+
+    def close(self):
+        if self.sock:
+            self.sock.close()
+            self.sock = None
+        if self.proc:
+            for sig, grace in ((signal.SIGTERM, 3), (signal.SIGKILL, 5)):
+                try:
+                    os.killpg(self.proc.pid, sig)
+                except ProcessLookupError:
+                    break
+                try:
+                    self.proc.wait(grace)
+                except subprocess.TimeoutExpired:
+                    continue
+                # The leader is gone; its children may linger a moment.
+                try:
+                    os.killpg(self.proc.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                break
+            self.proc = None
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def _port_and_path(text):
+    lines = text.split()
+    if len(lines) != 2:
+        raise ValueError("not written yet")
+    return lines
+
+
+class Chromium(Browser):
+    name = "chromium"
+
+    def __init__(self, width=1280, height=800):
+        super().__init__(width, height)
+        self.session = None
+        self.loaded = False
+        try:
+            self._start(["chromium", "--headless", "--no-sandbox", "--disable-gpu",
+                         "--disable-quic", "--no-first-run", "--disable-background-networking",
+                         "--disable-component-update", "--disable-sync",
+                         "--remote-debugging-port=0", "--user-data-dir=" + self.profile,
+                         "--window-size=%d,%d" % (width, height), "about:blank"])
+            port, path = self._wait_file(os.path.join(self.profile, "DevToolsActivePort"),
+                                         _port_and_path)
+            self.sock = _Socket("ws://127.0.0.1:%s%s" % (port, path), self._event)
+            pages = [t for t in self.sock.call("Target.getTargets")["targetInfos"]
+                     if t["type"] == "page"]
+            if not pages:
+                pages = [{"targetId": self.sock.call("Target.createTarget",
+                                                     {"url": "about:blank"})["targetId"]}]
+            self.target = pages[0]["targetId"]
+            self.session = self.sock.call("Target.attachToTarget",
+                                          {"targetId": self.target, "flatten": True})["sessionId"]
+            for domain in ("Page", "Network", "Runtime"):
+                self._page(domain + ".enable")
+            self._page("Emulation.setDeviceMetricsOverride",
+                       {"width": width, "height": height, "deviceScaleFactor": 0,
+                        "mobile": False})
+            self.add_script(_BLOCKED_RECORDER)
+        except BaseException:
+            self.close()
+            raise
+
+    def _page(self, method, params=None, timeout=30):
+        return self.sock.call(method, params, timeout, sessionId=self.session)
+
+    def _event(self, msg):
+        if msg.get("sessionId") != self.session:
+            return
+        if msg["method"] == "Network.requestWillBeSent":
+            self.requests.append(msg["params"]["request"]["url"])
+        elif msg["method"] == "Page.loadEventFired":
+            self.loaded = True
+
+    def open(self, url, timeout=30):
+        self.requests = []
+        self.loaded = False
+        reply = self._page("Page.navigate", {"url": url}, timeout)
+        if reply.get("errorText"):
+            raise BrowserError("chromium: %s: %s" % (url, reply["errorText"]))
+        self.sock.pump(lambda: self.loaded, timeout, "the load of " + url)
+
+    def eval(self, expression, timeout=30):
+        reply = self._page("Runtime.evaluate", {"expression": _wrap(expression),
+                                                "awaitPromise": True, "returnByValue": True},
+                           timeout)
+        if "exceptionDetails" in reply:
+            d = reply["exceptionDetails"]
+            raise BrowserError("chromium: %s: %s" % (
+                expression, d.get("exception", {}).get("description", d.get("text"))))
+        return json.loads(reply["result"]["value"])
+
+    def key(self, key):
+        code, vk, _ = _key_info(key)
+        down = {"type": "keyDown", "key": key, "code": code, "windowsVirtualKeyCode": vk}
+        if len(key) == 1:
+            down["text"] = key
+        self._page("Input.dispatchKeyEvent", down)
+        self._page("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code,
+                                              "windowsVirtualKeyCode": vk})
+
+    def _mouse(self, kind, x, y, **extra):
+        self._page("Input.dispatchMouseEvent", dict(extra, type=kind, x=x, y=y))
+
+    def move(self, x, y):
+        self._mouse("mouseMoved", x, y)
+
+    def click(self, x, y):
+        self._mouse("mouseMoved", x, y)
+        for kind in ("mousePressed", "mouseReleased"):
+            self._mouse(kind, x, y, button="left", clickCount=1)
+
+    def screenshot(self):
+        return base64.b64decode(self._page("Page.captureScreenshot", {"format": "png"})["data"])
+
+    def add_script(self, function):
+        self._page("Page.addScriptToEvaluateOnNewDocument", {"source": "(%s)()" % function})
+
+    def title(self):
+        return self.sock.call("Target.getTargetInfo", {"targetId": self.target})["targetInfo"]["title"]
+
+
+class Firefox(Browser):
+    name = "firefox"
+
+    def __init__(self, width=1280, height=800):
+        super().__init__(width, height)
+        # No sound device here: a stand-in audio output lets Web Audio run.
+        with open(os.path.join(self.profile, "user.js"), "w") as f:
+            f.write('user_pref("media.cubeb.force_mock_context", true);\n')
+        try:
+            self._start(["firefox-esr", "--headless", "--no-remote", "-profile", self.profile,
+                         "--remote-debugging-port=0", "about:blank"],
+                        env={"MOZ_HEADLESS": "1", "MOZ_CRASHREPORTER_DISABLE": "1"})
+            info = self._wait_file(os.path.join(self.profile, "WebDriverBiDiServer.json"),
+                                   json.loads)
+            self.sock = _Socket("ws://%s:%d/session" % (info["ws_host"], info["ws_port"]),
+                                self._event)
+            # Firefox answers once its start-up tasks are done, which takes a
+            # while on a busy machine.
+            self.sock.call("session.new", {"capabilities": {}}, timeout=120)
+            self.context = self.sock.call("browsingContext.getTree")["contexts"][0]["context"]
+            self.sock.call("session.subscribe", {"events": ["network.beforeRequestSent"]})
+            self.add_script(_BLOCKED_RECORDER)
+            self.sock.call("browsingContext.setViewport",
+                           {"context": self.context,
+                            "viewport": {"width": width, "height": height}})
+        except BaseException:
+            self.close()
+            raise
+
+    def _event(self, msg):
+        if msg["method"] == "network.beforeRequestSent" and \
+                msg["params"].get("context") == self.context:
+            self.requests.append(msg["params"]["request"]["url"])
+
+    def open(self, url, timeout=30):
+        self.requests = []
+        self.sock.call("browsingContext.navigate",
+                       {"context": self.context, "url": url, "wait": "complete"}, timeout)
+
+    def eval(self, expression, timeout=30):
+        reply = self.sock.call("script.evaluate",
+                               {"expression": _wrap(expression), "awaitPromise": True,
+                                "target": {"context": self.context},
+                                "resultOwnership": "none"}, timeout)
+        if reply.get("type") != "success":
+            d = reply.get("exceptionDetails", {})
+            raise BrowserError("firefox: %s: %s" % (expression, d.get("text", reply)))
+        return json.loads(reply["result"]["value"])
+
+    def _actions(self, source):
+        self.sock.call("input.performActions", {"context": self.context, "actions": [source]})
+
+    def key(self, key):
+        value = _key_info(key)[2]
+        self._actions({"type": "key", "id": "keyboard",
+                       "actions": [{"type": "keyDown", "value": value},
+                                   {"type": "keyUp", "value": value}]})
+
+    def _pointer(self, x, y, steps):
+        self._actions({"type": "pointer", "id": "mouse",
+                       "parameters": {"pointerType": "mouse"},
+                       "actions": [{"type": "pointerMove", "x": int(round(x)),
+                                    "y": int(round(y))}] + steps})
+
+    def move(self, x, y):
+        self._pointer(x, y, [])
+
+    def click(self, x, y):
+        self._pointer(x, y, [{"type": "pointerDown", "button": 0},
+                             {"type": "pointerUp", "button": 0}])
+
+    def screenshot(self):
+        return base64.b64decode(self.sock.call("browsingContext.captureScreenshot",
+                                               {"context": self.context})["data"])
+
+
+    def add_script(self, function):
+        self.sock.call("script.addPreloadScript", {"functionDeclaration": function})
+
+
+BROWSERS = {"chromium": Chromium, "firefox": Firefox}
+
+
+def launch(name, width=1280, height=800):
+    return BROWSERS[name](width, height)
+
+
+def exit_on_signals():
+    """Turns SIGTERM, SIGINT and SIGHUP into SystemExit, so that the `with`
+    blocks close their browsers when a test runner gives up on us."""
+    def stop(signum, _frame):
+        raise SystemExit(128 + signum)
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(sig, stop)

@@ -1,0 +1,457 @@
+#!/usr/bin/env python3
+"""Web shows written by the packer, opened from file:// in headless Chromium
+and Firefox: title, movement by time, markers, texts shown literally, the
+tune's decoded length, no request leaving the file, and a picture that the
+browser cannot decode.
+
+Usage: web_e2e.py PACK BIG_PICTURE_FILE SOUND_FIXTURE [chromium|firefox ...]
+One browser of each kind opens every page in turn.
+"""
+import base64
+import json
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+import urllib.parse
+import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browsers  # noqa: E402
+
+BROKEN_TEXT = "Das Panoramabild kann in diesem Browser nicht angezeigt werden."
+TUNE_SECONDS = 1.05   # sound_fixture's tune.mid: notes, then a rest
+TONE_SECONDS = 52800 / 44100   # sound_fixture's tone.mp3: "1200 ms" of 44 frames a ms
+
+# Above 30 megapixels a page holds the picture smaller: the wide picture is
+# just above, so its markers are placed on the smaller picture.
+MAX_PIXELS = 30000000
+WIDE, TALL = (15100, 2000), (900, 5000)
+
+# Hotspot slots with texts that must come out as text; the other slots stay
+# empty, so the numbers 1, 3 and 10 also show that an empty slot keeps its
+# number free. They lie around the picture's middle height, in view at 100 %.
+HOTSPOTS = [
+    (1, 180, 800, '</script><script>document.body.dataset.pwned = "script"</script>'),
+    (3, 520, 1000, '<img src=x onerror="document.body.dataset.pwned = \'img\'">'),
+    (10, 860, 1200, 'Grüße & "Zitate" \'einfach\' <b>fett</b> &amp; &lt;x&gt; \\u0041'),
+]
+
+
+class Report:
+    def __init__(self):
+        self.passed = self.failed = 0
+
+    def check(self, name, ok, detail=""):
+        if ok:
+            self.passed += 1
+            print("ok: " + name)
+        else:
+            self.failed += 1
+            print("FAILED: %s%s" % (name, ": " + str(detail) if detail != "" else ""))
+        sys.stdout.flush()
+        return ok
+
+    def group(self, name, fn, *args):
+        """Runs fn; an exception in it fails the group, not the whole run."""
+        try:
+            fn(*args)
+        except Exception as e:  # noqa: BLE001 - reported and counted
+            self.check(name, False, "%s: %s" % (type(e).__name__, e))
+            if not isinstance(e, browsers.BrowserError):
+                traceback.print_exc(file=sys.stdout)
+
+
+R = Report()
+
+
+def near(a, b, tolerance):
+    return abs(a - b) <= tolerance
+
+
+def run(*argv):
+    p = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                       timeout=120)
+    return p.returncode, p.stdout
+
+
+def show_json(html):
+    m = re.search(r'<script type="application/json" id="show">(.*?)</script>', html, re.S)
+    return json.loads(m.group(1)) if m else None
+
+
+def title_for(name, w, h):
+    return "Zelvorin  - Panorama: %s  Groesse: %dx%d Pixel" % (name, w, h)
+
+
+# --- the pages ------------------------------------------------------------
+
+class Page:
+    """A written page and what the test knows of it. `original` is the size
+    of the picture file packed; `size` the picture's size in the page (set
+    by check_written), `hotspots` their places on that picture."""
+
+    def __init__(self, path, kind, start, original, hotspots=(), sound=None):
+        self.path, self.kind, self.start = path, kind, start
+        self.original = self.size = original
+        self.packed_hotspots = self.hotspots = list(hotspots)
+        self.sound = sound
+        self.url = "file://" + urllib.request.pathname2url(path)
+
+    @property
+    def title(self):
+        return title_for(os.path.basename(self.path)[:-len(".html")], *self.size)
+
+    def copy(self, path):
+        shutil.copyfile(self.path, path)
+        page = Page(path, self.kind, self.start, self.original, self.packed_hotspots, self.sound)
+        page.size, page.hotspots = self.size, self.hotspots
+        return page
+
+
+def write_pages(work, pack, picture_file, fixture):
+    wide, tall = os.path.join(work, "wide.jpg"), os.path.join(work, "tall.png")
+    for args in (("jpeg", "%d" % WIDE[0], "%d" % WIDE[1], wide),
+                 ("png", "%d" % TALL[0], "%d" % TALL[1], tall)):
+        code, out = run(picture_file, *args)
+        if code != 0:
+            raise RuntimeError("big_picture_file %s: %s" % (args, out))
+    code, out = run(fixture, "make", work)
+    if code != 0:
+        raise RuntimeError("sound fixtures: " + out)
+    records = ["%d#0#0#" % k for k in range(10)]
+    for n, x, y, text in HOTSPOTS:
+        records[n - 1] = "%d#%d#%d#%s" % (n - 1, x, y, text)
+    hot = os.path.join(work, "hot.txt")
+    with open(hot, "w", encoding="utf-8") as f:
+        f.write("|".join(records))
+
+    wide_page = os.path.join(work, "Blick über Ähren.html")
+    code, out = run(pack, "--web", "--picture", wide, "--hotspots", hot,
+                    "--sound", os.path.join(work, "tune.mid"), "--start", "K", "-o", wide_page)
+    R.check("pack --web a wide show (exit %d)" % code, code == 0 and os.path.isfile(wide_page), out)
+    # Without --stub the shape chooses; the name gets its .html.
+    code, out = run(pack, "--web", "--picture", tall, "--sound", os.path.join(work, "tone.mp3"),
+                    "--start", "A", "-o", os.path.join(work, "Turm"))
+    tall_page = os.path.join(work, "Turm.html")
+    R.check("pack --web a tall show, .html appended (exit %d)" % code,
+            code == 0 and os.path.isfile(tall_page) and not os.path.exists(tall_page[:-5]), out)
+
+    pages = {
+        "wide": Page(wide_page, "wide", "K", WIDE, HOTSPOTS, TUNE_SECONDS),
+        "tall": Page(tall_page, "tall", "A", TALL, (), TONE_SECONDS),
+    }
+    check_written(pages["wide"])
+    check_written(pages["tall"])
+
+    # The title follows the file's own name, whatever it was written as.
+    pages["copy"] = pages["tall"].copy(os.path.join(work, "Kopie 2.html"))
+
+    # A picture that no browser decodes: a PNG signature, then garbage.
+    broken = os.path.join(work, "Kaputt.html")
+    with open(tall_page, encoding="utf-8") as f:
+        html = f.read()
+    junk = base64.b64encode(b"\x89PNG\r\n\x1a\n" + bytes(range(256)) * 40).decode()
+    html, n = re.subn(r'(<script type="text/plain" id="picture">)[^<]*(</script>)',
+                      lambda m: m.group(1) + junk + m.group(2), html)
+    R.check("broken page made from the tall page", n == 1)
+    with open(broken, "w", encoding="utf-8") as f:
+        f.write(html)
+    pages["broken"] = Page(broken, "tall", "A", TALL)
+    return pages
+
+
+def check_written(page):
+    """What the written file holds, read without a browser."""
+    with open(page.path, encoding="utf-8") as f:
+        html = f.read()
+    show = show_json(html)
+    name = os.path.basename(page.path)
+    if not R.check(name + ": show data readable", show is not None):
+        return
+    R.check(name + ": kind and start", (show["kind"], show["start"]) == (page.kind, page.start),
+            show)
+    w0, h0 = page.original
+    w, h = show["picture"]["width"], show["picture"]["height"]
+    if w0 * h0 <= MAX_PIXELS:
+        R.check(name + ": picture as packed", (w, h) == (w0, h0) and show["original"] is None,
+                show)
+    else:
+        R.check("%s: %dx%d picture held at %dx%d" % (name, w0, h0, w, h),
+                MAX_PIXELS * 0.995 < w * h <= MAX_PIXELS and near(w / h, w0 / h0, w0 / h0 * 0.002)
+                and show["original"] == {"width": w0, "height": h0}, show)
+    page.size = (w, h)
+    page.hotspots = [(n, x * w / w0, y * h / h0, t) for n, x, y, t in page.packed_hotspots]
+    got = [(h["n"], h["x"], h["y"], h["text"]) for h in show["hotspots"]]
+    R.check(name + ": hotspots as packed, on the picture as held",
+            len(got) == len(page.hotspots) and
+            all(g[0] == k[0] and g[3] == k[3] and near(g[1], k[1], 0.5) and near(g[2], k[2], 0.5)
+                for g, k in zip(got, page.hotspots)), got)
+    R.check(name + ": hotspot button", show["hotspotButton"] == bool(page.hotspots))
+    if page.sound:
+        seconds = (show.get("sound") or {}).get("seconds", 0)
+        R.check(name + ": sound.seconds %.4f is the tune's %.3f" % (seconds, page.sound),
+                near(seconds, page.sound, page.sound * 0.01))
+    for n, _, _, text in page.packed_hotspots:
+        raw = text[:12]
+        R.check(name + ": text %d not in the page as it stands" % n, raw not in html)
+
+
+# --- what a page does in the browser ----------------------------------------
+
+JS_VISIBLE = """((e) => { if (!e) return false; const s = getComputedStyle(e);
+  const r = e.getBoundingClientRect();
+  return s.display !== 'none' && s.visibility !== 'hidden' && r.width > 0 && r.height > 0; })"""
+
+JS_MARKERS = """(() => {
+  const vis = %s;
+  const rect = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; };
+  const stage = document.getElementById('stage').getBoundingClientRect();
+  return {
+    copies: [...document.querySelectorAll('#strip img.copy')].map(rect),
+    stage: [stage.left, stage.top, stage.right, stage.bottom],
+    markers: [...document.querySelectorAll('#strip .marker')].filter(vis).map((m) => {
+      const r = m.getBoundingClientRect(), cx = r.left + r.width / 2, cy = r.top + r.height / 2;
+      const hit = document.elementFromPoint(cx, cy);
+      return {n: Number(m.dataset.n), label: m.textContent, rect: rect(m), centre: [cx, cy],
+              onTop: !!hit && (hit === m || m.contains(hit))};
+    }),
+  };
+})()""" % JS_VISIBLE
+
+# Speed in CSS pixels a second along x and y, measured over `ms`; with `hog`
+# every frame first burns that many ms, so that frames come three times more
+# seldom than the display's rate.
+JS_SPEED = """(async (ms, hog) => {
+  const strip = document.getElementById('strip');
+  const pos = () => { const m = new DOMMatrix(getComputedStyle(strip).transform); return [m.m41, m.m42]; };
+  const frame = () => new Promise((r) => requestAnimationFrame(r));
+  let busy = hog > 0;
+  const burn = () => { const t = performance.now(); while (performance.now() - t < hog); if (busy) requestAnimationFrame(burn); };
+  if (busy) requestAnimationFrame(burn);
+  await frame(); await frame();
+  const p0 = pos(), t0 = performance.now();
+  let frames = 0;
+  while (performance.now() - t0 < ms) { await frame(); frames++; }
+  const p1 = pos(), t1 = performance.now();
+  busy = false;
+  const s = (t1 - t0) / 1000;
+  return {vx: (p1[0] - p0[0]) / s, vy: (p1[1] - p0[1]) / s, fps: frames / s,
+          inline: strip.style.transform};
+})(%d, %d)"""
+
+JS_DECODE_SOUND = """(async () => {
+  const text = document.getElementById('tune').textContent.trim();
+  const bytes = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+  const buffer = await new OfflineAudioContext(1, 1, 44100).decodeAudioData(bytes.buffer);
+  return buffer.duration;
+})()"""
+
+
+def open_page(b, page, tag):
+    t0 = time.monotonic()
+    b.open(page.url)
+    state = b.wait("document.body.dataset.ready === '1' || document.body.dataset.error || ''",
+                   timeout=30)
+    R.check("%s: painted (%s) after %.1f s" % (tag, state, time.monotonic() - t0), state is True,
+            b.eval("document.body.dataset"))
+
+
+def check_title(b, page, tag):
+    title = b.title()
+    R.check("%s: title %r" % (tag, title),
+            title.replace("\u00a0", " ") == page.title and "  " not in title, page.title)
+
+
+def check_movement(b, page, tag, speed_by_time):
+    R.check(tag + ": moving", b.eval("document.body.dataset.moving") == "1")
+    light = b.eval(JS_SPEED % (1500, 0), timeout=20)
+    R.check(tag + ": moved with translate3d (%r)" % light["inline"],
+            light["inline"].startswith("translate3d("))
+    if page.kind == "wide":
+        R.check("%s: glides left (%.1f, %.1f px/s)" % (tag, light["vx"], light["vy"]),
+                light["vx"] < -5 and abs(light["vy"]) < 0.5)
+    else:
+        # Started with its bottom in view ("A"), it can only move down.
+        R.check("%s: moves down (%.1f, %.1f px/s)" % (tag, light["vx"], light["vy"]),
+                light["vy"] > 5 and abs(light["vx"]) < 0.5)
+    if speed_by_time:
+        # Frames that take at least twice as long as they did.
+        hog = max(40, 2000 / max(light["fps"], 1))
+        heavy = b.eval(JS_SPEED % (1500, hog), timeout=20)
+        v0, v1 = abs(light["vx"] + light["vy"]), abs(heavy["vx"] + heavy["vy"])
+        R.check("%s: speed by time: %.1f px/s at %.0f fps, %.1f px/s at %.0f fps" %
+                (tag, v0, light["fps"], v1, heavy["fps"]),
+                heavy["fps"] < light["fps"] * 0.7 and near(v1, v0, 0.2 * v0))
+
+
+def check_markers(b, page, tag):
+    if not page.hotspots:
+        R.check(tag + ": no H button", not b.eval(JS_VISIBLE + "(document.getElementById('hot'))"))
+        return
+    count = len(page.hotspots)
+    R.check(tag + ": H button", b.eval(JS_VISIBLE + "(document.getElementById('hot'))"))
+    tip = b.eval("document.getElementById('hot').title")
+    R.check(tag + ": H tool tip %r" % tip, tip == "Hotspots anzeigen, Anzahl: %d" % count)
+    R.check(tag + ": no marker before H", b.eval(JS_MARKERS)["markers"] == [])
+    b.key("h")
+    copies = 2 if page.kind == "wide" else 1
+    b.wait("(%s).markers.length >= %d" % (JS_MARKERS, copies * count), timeout=5)
+    # Stop, so that the pointer stays over what it is put on.
+    b.key(" ")
+    b.wait("document.body.dataset.moving === '0'", timeout=5)
+    seen = b.eval(JS_MARKERS)
+    ms = seen["markers"]
+    R.check("%s: %d markers after H" % (tag, len(ms)), len(ms) == copies * count, ms)
+    R.check(tag + ": numbers and labels",
+            sorted((m["n"], m["label"]) for m in ms) ==
+            sorted((n, "[%d]" % n) for n, _, _, _ in page.hotspots for _ in range(copies)),
+            [(m["n"], m["label"]) for m in ms])
+    pw = page.size[0]
+    misplaced = []
+    for c in seen["copies"]:
+        scale = c[2] / pw
+        for n, x, y, _ in page.hotspots:
+            want = (c[0] + x * scale, c[1] + y * scale)
+            if not any(m["n"] == n and near(m["rect"][0], want[0], 1.5) and
+                       near(m["rect"][1], want[1], 1.5) for m in ms):
+                misplaced.append((n, want))
+    R.check("%s: markers at their picture pixels in %d copies" % (tag, len(seen["copies"])),
+            len(seen["copies"]) == copies and not misplaced,
+            {"missing": misplaced, "markers": [(m["n"], m["rect"][:2]) for m in ms]})
+    check_popups(b, page, tag, seen)
+    b.key("h")
+    R.check(tag + ": H again hides the markers",
+            b.poll("(%s).markers.length === 0" % JS_MARKERS, timeout=5))
+
+
+def check_popups(b, page, tag, seen):
+    stage = seen["stage"]
+    js_popup = "%s(document.getElementById('popup'))" % JS_VISIBLE
+    js_made = ("[document.querySelectorAll('img:not(.copy), b').length,"
+               " document.scripts.length, document.body.dataset.pwned || '']")
+    before = b.eval(js_made)
+    # A place on the picture away from every marker, to close a popup.
+    away = (stage[0] + 5, stage[1] + 5)
+    for n, _, _, text in page.hotspots:
+        spots = [m for m in seen["markers"] if m["n"] == n and m["onTop"] and
+                 stage[0] <= m["centre"][0] < stage[2] and stage[1] <= m["centre"][1] < stage[3]]
+        if not R.check("%s: marker %d can be pointed at" % (tag, n), spots, seen["markers"]):
+            continue
+        b.move(*away)
+        b.move(*spots[0]["centre"])
+        b.poll(js_popup, timeout=3)
+        shown = b.eval("[%s, document.getElementById('popup').textContent]" % js_popup)
+        R.check("%s: popup %d shows its text literally" % (tag, n), shown == [True, text], shown)
+        b.move(*away)
+        R.check("%s: popup %d closes when the pointer moves on" % (tag, n),
+                b.poll("!" + js_popup, timeout=3))
+    after = b.eval(js_made)
+    R.check("%s: no element made from a text" % tag, after == [0, before[1], ""], after)
+
+
+def check_sound(b, page, tag):
+    # The first key press is the gesture that lets the sound start (the
+    # wide page had H); M then switches it off and on. An M that comes
+    # first starts it.
+    state = b.eval("document.body.dataset.sound")
+    R.check("%s: sound %s" % (tag, state),
+            state == "playing" if page.hotspots else state in ("waiting", "playing"))
+    for want in (["playing"] if state == "waiting" else []) + ["stopped", "playing"]:
+        b.key("m")
+        b.poll("document.body.dataset.sound === '%s'" % want, timeout=3)
+        state = b.eval("document.body.dataset.sound")
+        R.check("%s: M: sound %s" % (tag, state), state == want)
+    show = b.eval("JSON.parse(document.getElementById('show').textContent).sound")
+    seconds = b.eval(JS_DECODE_SOUND, timeout=30)
+    R.check("%s: tune decodes to %.4f s (written %.4f s, made %.3f s)" %
+            (tag, seconds, show["seconds"], page.sound),
+            near(seconds, show["seconds"], show["seconds"] * 0.01) and
+            near(seconds, page.sound, page.sound * 0.01))
+
+
+def check_requests(b, page, tag):
+    # After a few more frames, in case a request comes late.
+    b.eval("new Promise((r) => setTimeout(r, 200))")
+    own = urllib.parse.unquote(page.url)
+    foreign = [u for u in b.requests if urllib.parse.unquote(u) != own and
+               not u.startswith(("data:", "blob:"))]
+    R.check("%s: no request leaves the file (%d made)" % (tag, len(b.requests)), not foreign,
+            foreign)
+    blocked = b.blocked()
+    R.check(tag + ": nothing refused by the page's policy", blocked == [], blocked)
+
+
+def check_broken(b, page, tag):
+    b.open(page.url)
+    state = b.wait("document.body.dataset.error || document.body.dataset.ready", timeout=30)
+    R.check("%s: error state %r" % (tag, state), state == "picture")
+    shown = b.eval("[%s(document.getElementById('message')),"
+                   " document.getElementById('message').textContent.trim()]" % JS_VISIBLE)
+    R.check(tag + ": message shown", shown == [True, BROKEN_TEXT], shown)
+
+
+def check_recorder(b, tag, work):
+    """The request check can fail: a page that asks the network is seen."""
+    with socket.socket() as s:   # a port that nothing listens on
+        s.bind(("127.0.0.1", 0))
+        port = s.getsockname()[1]
+    probe = os.path.join(work, "probe.html")
+    with open(probe, "w") as f:
+        f.write('<!DOCTYPE html><title>p</title><img src="http://127.0.0.1:%d/x.png">' % port)
+    b.open("file://" + probe)
+    b.eval("new Promise((r) => setTimeout(r, 300))")
+    R.check(tag + ": the recorder sees a page's request",
+            any(":%d/" % port in u for u in b.requests), b.requests)
+
+
+def run_browser(name, pages, work):
+    t0 = time.monotonic()
+    with browsers.launch(name, 1280, 800) as b:
+        print("== %s (started in %.1f s)" % (name, time.monotonic() - t0))
+        R.group(name + ": recorder", check_recorder, b, name, work)
+        for key, speed_by_time in (("wide", True), ("tall", False)):
+            page = pages[key]
+            tag = "%s %s" % (name, os.path.basename(page.path))
+            R.group(tag, open_page, b, page, tag)
+            R.group(tag + " title", check_title, b, page, tag)
+            R.group(tag + " movement", check_movement, b, page, tag, speed_by_time)
+            R.group(tag + " markers", check_markers, b, page, tag)
+            R.group(tag + " sound", check_sound, b, page, tag)
+            R.group(tag + " requests", check_requests, b, page, tag)
+        page = pages["copy"]
+        tag = "%s %s" % (name, os.path.basename(page.path))
+        R.group(tag, open_page, b, page, tag)
+        R.group(tag + " title", check_title, b, page, tag)
+        page = pages["broken"]
+        tag = "%s %s" % (name, os.path.basename(page.path))
+        R.group(tag, check_broken, b, page, tag)
+        R.group(tag + " requests", check_requests, b, page, tag)
+    print("== %s done in %.1f s" % (name, time.monotonic() - t0))
+
+
+def main():
+    if len(sys.argv) < 4:
+        print(__doc__)
+        return 2
+    pack, picture_file, fixture = sys.argv[1:4]
+    names = sys.argv[4:] or ["chromium", "firefox"]
+    browsers.exit_on_signals()
+    work = tempfile.mkdtemp(prefix="tormelin-web-")
+    try:
+        pages = write_pages(work, pack, picture_file, fixture)
+        for name in names:
+            R.group(name, run_browser, name, pages, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print("%d passed, %d failed" % (R.passed, R.failed))
+    return 0 if R.failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
