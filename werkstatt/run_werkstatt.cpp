@@ -5,6 +5,7 @@
 
 #include "end_signals.h"
 #include "form_support.h"
+#include "german.h"
 #include "stubs.h"
 #include "werkstatt_args.h"
 #include "werkstatt_window.h"
@@ -21,6 +22,7 @@ int run(int argc, char** argv) {
   form::end_start_guard();
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setApplicationName(QStringLiteral("Tormelin-Werkstatt"));
+  speak_german(app);
   WerkstattWindow window(desktop_env(own_stubs()));
   form::close_on_end_signals(&window);
   window.show();

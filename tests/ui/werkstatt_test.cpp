@@ -1,5 +1,6 @@
 // The Werkstatt's window offscreen: placing, moving, removing, typing, undo,
 // saving and opening again, the question on close, keys and zoom.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <signal.h>
 
 #include "end_signals.h"
+#include "german.h"
 #include "pack_fixtures.h"
 #include "pack_list.h"
 #include "picture_view.h"
@@ -722,6 +724,90 @@ TEST_F(WerkstattWindowTest, TheSoundOutputClosesWhenListeningStops) {
   EXPECT_FALSE(output_runs());
   qunsetenv("SDL_AUDIODRIVER");
   qunsetenv("SDL_DISKAUDIOFILE");
+}
+
+// The texts a dialog shows: its labels' and buttons' (mnemonics taken
+// out), visible ones only.
+QStringList shown_texts(QWidget* dialog) {
+  QStringList t;
+  for (auto* l : dialog->findChildren<QLabel*>())
+    if (l->isVisible() && !l->text().isEmpty())
+      t << l->text().remove(u'&');
+  for (auto* b : dialog->findChildren<QAbstractButton*>())
+    if (b->isVisible() && !b->text().isEmpty())
+      t << b->text().remove(u'&');
+  return t;
+}
+
+// Runs `act` on the next modal dialog that opens (while an event loop
+// runs, as a dialog's own).
+void on_next_dialog(std::function<void(QWidget*)> act) {
+  QWidget* before = QApplication::activeModalWidget();
+  auto* poll = new QTimer;
+  poll->setInterval(20);
+  QObject::connect(poll, &QTimer::timeout, [poll, before, act] {
+    QWidget* m = QApplication::activeModalWidget();
+    if (!m || m == before)
+      return;
+    poll->stop();
+    poll->deleteLater();
+    act(m);
+  });
+  poll->start();
+}
+
+// Qt's own dialogs and the names of keys are German: the file dialogs,
+// the question before a file is replaced, "Änderungen speichern?" and the
+// menus' shortcuts.
+TEST_F(WerkstattWindowTest, QtsOwnDialogsAndKeyNamesAreGerman) {
+  ASSERT_TRUE(werkstatt::speak_german(*qApp)) << "Qt's German translation (qt6-translations-l10n)";
+  const werkstatt::WindowEnv env = werkstatt::desktop_env(*stubs);
+  QStringList open_texts, save_texts, replace_texts, changes_texts;
+  on_next_dialog([&](QWidget* d) {
+    open_texts = shown_texts(d);
+    d->close();
+  });
+  EXPECT_EQ(env.ask_open(true), QString());
+  for (const char* german : {"Suchen in:", "Dateiname:", "Dateien des Typs:", "Öffnen", "Abbrechen"})
+    EXPECT_TRUE(open_texts.contains(QString::fromUtf8(german))) << german << " in " << open_texts.join(u'|').toStdString();
+
+  // Saving onto a file that is there asks first; "Nein" goes back to the
+  // dialog, which is then left.
+  on_next_dialog([&](QWidget* d) {
+    save_texts = shown_texts(d);
+    on_next_dialog([&, d](QWidget* box) {
+      replace_texts = shown_texts(box);
+      for (auto* b : box->findChildren<QAbstractButton*>())
+        if (b->text().remove(u'&') == QStringLiteral("Nein"))
+          b->click();
+      QTimer::singleShot(50, d, [d] { d->close(); });
+    });
+    QTest::keyClick(d, Qt::Key_Return);
+  });
+  EXPECT_EQ(env.ask_save_path(dir.filePath("pic.png")), QString());
+  for (const char* german : {"Suchen in:", "Dateiname:", "Speichern", "Abbrechen"})
+    EXPECT_TRUE(save_texts.contains(QString::fromUtf8(german))) << german << " in " << save_texts.join(u'|').toStdString();
+  const QString replace = replace_texts.join(u'|');
+  EXPECT_TRUE(replace.contains(QStringLiteral("existiert bereits")) && replace_texts.contains(QStringLiteral("Ja")) &&
+              replace_texts.contains(QStringLiteral("Nein")))
+      << replace.toStdString();
+
+  on_next_dialog([&](QWidget* box) {
+    changes_texts = shown_texts(box);
+    box->close();
+  });
+  EXPECT_EQ(env.ask_save_changes(), int(QMessageBox::Cancel));
+  for (const char* german : {"Änderungen speichern?", "Speichern", "Verwerfen", "Abbrechen"})
+    EXPECT_TRUE(changes_texts.contains(QString::fromUtf8(german))) << german << " in " << changes_texts.join(u'|').toStdString();
+
+  // The menus name the keys as the help does.
+  const struct {
+    const char* action;
+    const char* keys;
+  } keys[] = {{"new", "Strg+N"}, {"saveAs", "Strg+Umschalt+S"}, {"remove", "Entf"}, {"quit", "Strg+Q"}};
+  for (const auto& k : keys)
+    EXPECT_EQ(w->action(QString::fromLatin1(k.action))->shortcut().toString(QKeySequence::NativeText),
+              QString::fromUtf8(k.keys));
 }
 
 // F1 shows the help, and it names every key with the action it really
