@@ -234,16 +234,16 @@ QString page_size_note(QSize size) {
 WindowEnv desktop_env(const Stubs& stubs) {
   WindowEnv env;
   env.stubs = &stubs;
-  env.ask_open = [](bool picture_only) {
+  env.ask_open = [](bool picture_only, const QString& folder) {
     return QFileDialog::getOpenFileName(
         nullptr, picture_only ? QStringLiteral("Neue Show aus einem Bild") : QStringLiteral("Öffnen"),
-        QString(),
+        folder,
         picture_only ? QStringLiteral("Bilder (*.jpg *.jpeg *.png *.gif *.bmp);;Alle Dateien (*)")
                      : QStringLiteral("Bilder und Shows (*);;Bilder (*.jpg *.jpeg *.png *.gif *.bmp)"),
         nullptr, QFileDialog::DontUseNativeDialog);
   };
-  env.ask_sound = [] {
-    return QFileDialog::getOpenFileName(nullptr, QStringLiteral("Klang wählen"), QString(),
+  env.ask_sound = [](const QString& folder) {
+    return QFileDialog::getOpenFileName(nullptr, QStringLiteral("Klang wählen"), folder,
                                         QStringLiteral("MIDI und MP3 (*.mid *.midi *.mp3);;Alle Dateien (*)"),
                                         nullptr, QFileDialog::DontUseNativeDialog);
   };
@@ -284,10 +284,12 @@ WindowEnv desktop_env(const Stubs& stubs) {
     box.setTextFormat(Qt::PlainText);
     box.exec();
   };
+  env.settings_file = settings_file();
   return env;
 }
 
-WerkstattWindow::WerkstattWindow(WindowEnv env) : env_(std::move(env)) {
+WerkstattWindow::WerkstattWindow(WindowEnv env)
+    : env_(std::move(env)), remembered_(env_.settings_file) {
   setWindowIcon(form::program_icon());
   setAcceptDrops(true);
   view_ = new PictureView(this);
@@ -438,13 +440,16 @@ void WerkstattWindow::build_actions() {
   };
   QMenu* file = menuBar()->addMenu(QStringLiteral("&Datei"));
   add(file, "new", QStringLiteral("&Neu…"), {QKeySequence::New}, [this] {
-    if (const QString p = env_.ask_open(true); !p.isEmpty())
+    if (const QString p = env_.ask_open(true, dialog_folder()); !p.isEmpty())
       open_file(p);
   });
   add(file, "open", QStringLiteral("Ö&ffnen…"), {QKeySequence::Open}, [this] {
-    if (const QString p = env_.ask_open(false); !p.isEmpty())
+    if (const QString p = env_.ask_open(false, dialog_folder()); !p.isEmpty())
       open_file(p);
   });
+  recent_menu_ = file->addMenu(QStringLiteral("&Zuletzt geöffnet"));
+  recent_menu_->setObjectName(QStringLiteral("recent"));
+  show_recent();
   file->addSeparator();
   add(file, "save", QStringLiteral("&Speichern"), {QKeySequence::Save}, [this] { save(); });
   add(file, "saveAs", QStringLiteral("Speichern &unter…"),
@@ -496,6 +501,53 @@ QString WerkstattWindow::status_text() const { return status_->text(); }
 void WerkstattWindow::say(const QString& text) { status_->setText(text); }
 
 // ---- opening ----------------------------------------------------------------------
+
+QString WerkstattWindow::dialog_folder() const {
+  const QString folder = remembered_.folder();
+  return folder.isEmpty() ? picture_dir_ : folder;
+}
+
+void WerkstattWindow::used(const QString& path) {
+  remembered_.used(path);
+  show_recent();
+}
+
+void WerkstattWindow::show_recent() {
+  recent_menu_->clear();
+  const QStringList& recent = remembered_.recent();
+  for (qsizetype i = 0; i < recent.size(); ++i) {
+    const QFileInfo info(recent[i]);
+    // The number is the menu's key; an & of the name stays an &.
+    QString name = QStringLiteral("%1   (%2)").arg(info.fileName(), info.path());
+    name.replace(u'&', QStringLiteral("&&"));
+    QAction* a = recent_menu_->addAction(QStringLiteral("&%1 ").arg(i + 1) + name);
+    a->setObjectName(QStringLiteral("recent%1").arg(i + 1));
+    a->setStatusTip(recent[i]);
+    connect(a, &QAction::triggered, this, [this, path = recent[i]] { open_recent(path); });
+  }
+  recent_menu_->addSeparator();
+  QAction* clear = recent_menu_->addAction(QStringLiteral("Liste &leeren"));
+  clear->setObjectName(QStringLiteral("recentClear"));
+  connect(clear, &QAction::triggered, this, [this] {
+    remembered_.forget_all();
+    show_recent();
+  });
+  recent_menu_->setEnabled(!recent.isEmpty());
+}
+
+void WerkstattWindow::open_recent(const QString& path) {
+  if (QFileInfo::exists(path)) {
+    open_file(path);
+    return;
+  }
+  remembered_.forget(path);
+  show_recent();
+  const QString note = QStringLiteral("„%1“ ist nicht mehr da (verschoben, umbenannt oder gelöscht) "
+                                      "und wurde aus der Liste genommen.")
+                           .arg(QFileInfo(path).fileName());
+  say(note);
+  env_.note_box(note);
+}
 
 void WerkstattWindow::open_file(const QString& path) {
   if (loader_ || !maybe_save())
@@ -593,6 +645,7 @@ void WerkstattWindow::finish_load(Loaded loaded, QImage preview, const QString& 
     emit this->loaded(false);
     return;
   }
+  used(path);
   const QImage image = loaded.picture.image;
   if (looked) {
     model_.set_decoded(loaded.picture);
@@ -657,6 +710,7 @@ bool WerkstattWindow::write_to(const QString& path) {
   if (!note.isEmpty())
     note = QStringLiteral(" – ohne Text und in der Show nicht zu sehen: Hotspot ") + note;
   say(QStringLiteral("Gespeichert: %1").arg(path) + note);
+  used(path);
   return true;
 }
 
@@ -746,6 +800,7 @@ bool WerkstattWindow::save_page() {
     return false;
   }
   say(QStringLiteral("Als Webseite gespeichert: %1").arg(path) + how);
+  used(path);
   return true;
 }
 
@@ -840,7 +895,7 @@ void WerkstattWindow::on_mode() {
 }
 
 void WerkstattWindow::choose_sound() {
-  const QString path = env_.ask_sound();
+  const QString path = env_.ask_sound(dialog_folder());
   if (path.isEmpty())
     return;
   QString error;

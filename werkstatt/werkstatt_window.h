@@ -10,12 +10,14 @@
 #include <functional>
 #include <memory>
 
+#include "remembered.h"
 #include "show_model.h"
 #include "stubs.h"
 
 class QAction;
 class QButtonGroup;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -31,10 +33,11 @@ class SlotRow;
 // What the window asks the desktop; tests put in their own.
 struct WindowEnv {
   const Stubs* stubs = nullptr;
-  // A file to open (`what`: "Bild" for a new show, "Bild oder Show"), a
-  // sound, a path to save to (starting at `proposal`); empty: cancelled.
-  std::function<QString(bool picture_only)> ask_open;
-  std::function<QString()> ask_sound;
+  // A file to open (a picture for a new show, or a picture or show), a
+  // sound, starting in `folder`; a path to save to (starting at
+  // `proposal`); empty: cancelled.
+  std::function<QString(bool picture_only, const QString& folder)> ask_open;
+  std::function<QString(const QString& folder)> ask_sound;
   std::function<QString(const QString& proposal)> ask_save_path;
   // "Änderungen speichern?": Save, Discard or Cancel.
   std::function<int()> ask_save_changes;
@@ -48,6 +51,8 @@ struct WindowEnv {
   // Called on the reading thread after the first look at a picture is
   // shown, before the whole picture decodes (tests hold the reading there).
   std::function<void()> decoding_whole;
+  // Where the last folder and files are kept; empty: nothing is kept.
+  QString settings_file;
 };
 
 // Real dialogs and message boxes.
@@ -73,6 +78,10 @@ class WerkstattWindow : public QMainWindow {
   // quick smaller decode (hotspots can be placed on it), the whole picture
   // replaces it when it is there. Asks about unsaved changes first.
   void open_file(const QString& path);
+  // A file of "Zuletzt geöffnet": opened, or taken off the list with a
+  // note when it is gone.
+  void open_recent(const QString& path);
+  const Remembered& remembered() const { return remembered_; }
   // A picture still decoding is waited for first.
   bool save();     // to the show's file, or asks for one
   bool save_as();  // asks for a new name
@@ -115,6 +124,9 @@ class WerkstattWindow : public QMainWindow {
   void keep_unsaved();  // on an end nobody can be asked about
   void end_preview();
   void say(const QString& text);  // the status line
+  QString dialog_folder() const;  // where the file dialogs open
+  void used(const QString& path);  // opened or saved: remembered
+  void show_recent();              // "Zuletzt geöffnet" as remembered
 
   WindowEnv env_;
   ShowModel model_;
@@ -140,6 +152,8 @@ class WerkstattWindow : public QMainWindow {
   QString preview_dir_;
   QStringList page_dirs_;  // folders of pages shown in the browser
   QByteArray listen_file_;
+  Remembered remembered_;
+  QMenu* recent_menu_ = nullptr;
 };
 
 }  // namespace werkstatt

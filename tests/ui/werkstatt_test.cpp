@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -77,8 +78,14 @@ class WerkstattWindowTest : public ::testing::Test {
     w.reset();
     werkstatt::WindowEnv env;
     env.stubs = stubs.get();
-    env.ask_open = [this](bool) { return open_answer; };
-    env.ask_sound = [this] { return sound_answer; };
+    env.ask_open = [this](bool, const QString& folder) {
+      dialog_folders.push_back(folder);
+      return open_answer;
+    };
+    env.ask_sound = [this](const QString& folder) {
+      dialog_folders.push_back(folder);
+      return sound_answer;
+    };
     env.ask_save_path = [this](const QString& proposal) {
       proposals.push_back(proposal);
       return save_answer;
@@ -105,6 +112,7 @@ class WerkstattWindowTest : public ::testing::Test {
       if (hold)
         gate.acquire();
     };
+    env.settings_file = settings_file;
     w = std::make_unique<WerkstattWindow>(env);
     form::close_on_end_signals(w.get());
     w->resize(1000, 600);
@@ -145,7 +153,8 @@ class WerkstattWindowTest : public ::testing::Test {
   std::function<void()> while_asking;
   int change_answer = QMessageBox::Cancel;
   int questions = 0;
-  std::vector<QString> proposals, errors, notes, browser_pages;
+  std::vector<QString> proposals, errors, notes, browser_pages, dialog_folders;
+  QString settings_file;  // empty: nothing remembered
   std::string preview_listing, browser_page_bytes;
   // With `hold`, the reading waits for `gate` before the whole picture
   // decodes. Declared after the window: a test that stops early lets the
@@ -726,6 +735,64 @@ TEST_F(WerkstattWindowTest, TheSoundOutputClosesWhenListeningStops) {
   qunsetenv("SDL_DISKAUDIOFILE");
 }
 
+// What was opened and saved is remembered from one start to the next: the
+// dialogs open in the last folder worked in, and "Zuletzt geöffnet" lists
+// the last eight files, the latest first; one that has gone is taken off
+// the list with a note.
+TEST_F(WerkstattWindowTest, RemembersTheLastFolderAndTheLastEightFiles) {
+  settings_file = dir.filePath("config/tormelin/werkstatt.conf");
+  make_window();
+  auto* recent = w->findChild<QMenu*>(QStringLiteral("recent"));
+  ASSERT_NE(recent, nullptr);
+  EXPECT_FALSE(recent->isEnabled());  // nothing yet
+  const QString pictures = dir.filePath("Bilder"), shows = dir.filePath("Shows");
+  ASSERT_TRUE(QDir().mkpath(pictures) && QDir().mkpath(shows));
+  for (int i = 0; i < 10; ++i) {
+    write(QDir(pictures).filePath(QStringLiteral("p%1.png").arg(i)), uitest::image_bytes(300, 100));
+    open(QDir(pictures).filePath(QStringLiteral("p%1.png").arg(i)));
+  }
+  click_picture({10, 10});
+  save_answer = QDir(shows).filePath("Alpen & Seen");
+  ASSERT_TRUE(w->save());
+
+  // A new start.
+  change_answer = QMessageBox::Discard;
+  make_window();
+  recent = w->findChild<QMenu*>(QStringLiteral("recent"));
+  EXPECT_TRUE(recent->isEnabled());
+  QStringList listed;
+  for (QAction* a : recent->actions())
+    if (a->objectName().startsWith(QStringLiteral("recent")) && a->objectName() != QStringLiteral("recentClear"))
+      listed << a->text();
+  QStringList expected{QStringLiteral("&1 Alpen && Seen   (%1)").arg(shows)};
+  for (int i = 9; i >= 3; --i)
+    expected << QStringLiteral("&%1 p%2.png   (%3)").arg(10 - i + 1).arg(i).arg(pictures);
+  EXPECT_EQ(listed, expected);
+  w->action(QStringLiteral("open"))->trigger();
+  ASSERT_FALSE(dialog_folders.empty());
+  EXPECT_EQ(dialog_folders.back(), shows);
+
+  // Chosen from the list: opened.
+  QSignalSpy spy(w.get(), &WerkstattWindow::loaded);
+  w->findChild<QAction*>(QStringLiteral("recent2"))->trigger();
+  ASSERT_TRUE(spy.wait(10000));
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("p9[*] – Tormelin-Werkstatt"));
+  EXPECT_EQ(w->remembered().recent().front(), QDir(pictures).filePath("p9.png"));
+
+  // A file that has gone: a note, and off the list, also for the next start.
+  ASSERT_TRUE(QFile::remove(QDir(pictures).filePath("p8.png")));
+  const QString gone = QDir(pictures).filePath("p8.png");
+  w->open_recent(gone);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_TRUE(notes[0].startsWith(QStringLiteral("„p8.png“ ist nicht mehr da"))) << notes[0].toStdString();
+  EXPECT_FALSE(w->remembered().recent().contains(gone));
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("p9[*] – Tormelin-Werkstatt"));
+  make_window();
+  EXPECT_EQ(w->remembered().recent().size(), 7);
+  EXPECT_FALSE(w->remembered().recent().contains(gone));
+  EXPECT_EQ(w->remembered().folder(), pictures);
+}
+
 // The texts a dialog shows: its labels' and buttons' (mnemonics taken
 // out), visible ones only.
 QStringList shown_texts(QWidget* dialog) {
@@ -767,7 +834,7 @@ TEST_F(WerkstattWindowTest, QtsOwnDialogsAndKeyNamesAreGerman) {
     open_texts = shown_texts(d);
     d->close();
   });
-  EXPECT_EQ(env.ask_open(true), QString());
+  EXPECT_EQ(env.ask_open(true, dir.path()), QString());
   for (const char* german : {"Suchen in:", "Dateiname:", "Dateien des Typs:", "Öffnen", "Abbrechen"})
     EXPECT_TRUE(open_texts.contains(QString::fromUtf8(german))) << german << " in " << open_texts.join(u'|').toStdString();
 

@@ -4,6 +4,7 @@
 #include "pack_fixtures.h"
 #include "pack_list.h"
 #include "show_model.h"
+#include "remembered.h"
 #include "said.h"
 #include "stubs.h"
 #include "tormelin_version.h"
@@ -245,6 +246,30 @@ TEST_F(WerkstattModel, RefusalsSayWhyAndWriteNothing) {
             QStringLiteral("Im Ordner „%1“ kann keine Datei angelegt werden: die Datei oder der "
                            "Ordner ist nicht da")
                 .arg(qpath("gone")));
+}
+
+// The list of recent files: the latest first, each once, eight at most;
+// the settings file where the desktop keeps settings.
+TEST(WerkstattRemembered, RecentFilesAndWhereTheyAreKept) {
+  QStringList r;
+  for (const char* f : {"a", "b", "a", "c", "d", "e", "f", "g", "h", "i"})
+    r = werkstatt::with_recent(r, QString::fromLatin1(f));
+  EXPECT_EQ(r, QStringList({"i", "h", "g", "f", "e", "d", "c", "a"}));
+
+  QTemporaryDir dir;
+  const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+  EXPECT_EQ(werkstatt::settings_file(), dir.filePath("tormelin/werkstatt.conf"));
+  {
+    werkstatt::Remembered kept(werkstatt::settings_file());
+    kept.used(dir.filePath("x/Alpen"));
+  }
+  EXPECT_TRUE(QFileInfo(dir.filePath("tormelin/werkstatt.conf")).isFile());
+  EXPECT_EQ(werkstatt::Remembered(werkstatt::settings_file()).recent(), QStringList{dir.filePath("x/Alpen")});
+  if (before.isNull())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", before);
 }
 
 // System errors in German words of our own for the common ones, the
