@@ -53,6 +53,10 @@ constexpr int kPreviewSide = 2560;     // the drawn copy's longest side at most,
 constexpr int kListenPollMs = 250;     // how often the end of a played sound is looked for
 constexpr int kPreviewEndMs = 3000;    // a preview's time to end on SIGTERM before it is killed
 constexpr int kKeptNames = 20;         // numbered names tried for the unsaved changes
+// The small screen that every hotspot text should fit on, pixels, and
+// what a desktop takes of its height (title bar and panel).
+constexpr QSize kSmallScreen(1366, 768);
+constexpr int kDesktopTakes = 60;
 constexpr const char* kProgram = "Tormelin-Werkstatt";
 
 const char* const kHelpIntro =
@@ -150,11 +154,31 @@ class SlotRow : public QFrame {
     text->setTabChangesFocus(true);
     text->setPlaceholderText(QStringLiteral("Text des Hotspots"));
     text->setFixedHeight(text->fontMetrics().lineSpacing() * 3 + 10);
+    fit = new QLabel(this);
+    fit->setObjectName(QStringLiteral("fit%1").arg(i + 1));
+    fit->setWordWrap(true);
+    fit->setStyleSheet(QStringLiteral("color:#8a4b00;"));
+    fit->hide();
     grid->addWidget(number, 0, 0);
     grid->addWidget(position, 0, 1);
     grid->addWidget(remove, 0, 2);
     grid->addWidget(text, 1, 0, 1, 3);
+    grid->addWidget(fit, 2, 0, 1, 3);
     grid->setColumnStretch(1, 1);
+  }
+
+  // Whether the text fits the popup of a small screen, as the viewers show it.
+  void show_fit(form::PopupFit how) {
+    fit->setText(how == form::PopupFit::Scrolls
+                     ? QStringLiteral("Zu lang für einen Bildschirm von %1 × %2: die Show zeigt den "
+                                      "Text dort breiter und nur mit dem Mausrad ganz.")
+                           .arg(kSmallScreen.width())
+                           .arg(kSmallScreen.height())
+                     : QStringLiteral("Zu lang für einen Bildschirm von %1 × %2: die Show zeigt den "
+                                      "Text dort breiter.")
+                           .arg(kSmallScreen.width())
+                           .arg(kSmallScreen.height()));
+    fit->setVisible(how != form::PopupFit::AsDesigned && !text->isHidden());
   }
 
   // The slot's content; its text only when the model's differs from what
@@ -181,6 +205,7 @@ class SlotRow : public QFrame {
   QLabel* position;
   QToolButton* remove;
   SlotText* text;
+  QLabel* fit;  // when the text does not fit a small screen's popup
   std::function<void()> on_press;
 
  protected:
@@ -213,6 +238,19 @@ QString private_folder(const char* prefix) {
   if (temp.isEmpty() || !::mkdtemp(dir.data()))
     return {};
   return QFile::decodeName(dir);
+}
+
+// The part of a picture of `size` that a viewer of `kind` shows at its
+// smallest size on a small screen, where a popup must fit: at least as wide
+// (wide shows) or as high (tall shows) as the screen.
+QSize small_screen_part(QSize size, Kind kind) {
+  const QSize screen(kSmallScreen.width(), kSmallScreen.height() - kDesktopTakes);
+  if (size.isEmpty())
+    return screen;
+  const double scale = kind == Kind::Wide ? std::max(1.0, double(screen.width()) / size.width())
+                                          : std::max(1.0, double(screen.height()) / size.height());
+  return QSize(std::min(screen.width(), int(size.width() * scale)),
+               std::min(screen.height(), int(size.height() * scale)));
 }
 
 // What the maker should know before a picture of `size` goes into a web page.
@@ -855,7 +893,11 @@ void WerkstattWindow::remove_selected() {
 
 void WerkstattWindow::on_slot(int i) {
   const Slot& s = model_.slot(i);
-  rows_[static_cast<size_t>(i)]->show_slot(s);
+  SlotRow* row = rows_[static_cast<size_t>(i)];
+  row->show_slot(s);
+  row->show_fit(s.used && !s.text.isEmpty()
+                    ? form::popup_fit(s.text, small_screen_part(model_.picture().info.size, model_.kind()))
+                    : form::PopupFit::AsDesigned);
   view_->set_marker(i, s.used, QPointF(s.x, s.y));
   update_actions();
 }

@@ -253,6 +253,35 @@ TEST_F(WerkstattWindowTest, TypingIntoAnotherHotspotsTextKeepsEveryKey) {
   }
 }
 
+// A line under a hotspot's text tells when the text will not fit the
+// popup on a 1366 x 768 screen, as the viewers show it there.
+TEST_F(WerkstattWindowTest, ALineTellsWhenATextDoesNotFitASmallScreen) {
+  write(dir.filePath("wide.png"), uitest::image_bytes(3000, 750));
+  open(dir.filePath("wide.png"));
+  click_picture({100, 50});
+  auto* line = w->findChild<QLabel*>(QStringLiteral("fit1"));
+  ASSERT_NE(line, nullptr);
+  const struct {
+    const char* what;
+    size_t chars;
+    const char* says;  // empty: no line
+  } cases[] = {
+      {"a short text", 300, ""},
+      {"2330 characters", 2330, "die Show zeigt den Text dort breiter."},
+      {"20000 characters", 20000, "nur mit dem Mausrad ganz"},
+      {"short again", 12, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    w->model().set_text(0, QString::fromStdString(uitest::long_text(c.chars)));
+    EXPECT_EQ(line->isVisible(), *c.says != 0);
+    if (*c.says) {
+      EXPECT_TRUE(line->text().startsWith(QStringLiteral("Zu lang für einen Bildschirm von 1366 × 768")));
+      EXPECT_TRUE(line->text().contains(QString::fromUtf8(c.says))) << line->text().toStdString();
+    }
+  }
+}
+
 TEST_F(WerkstattWindowTest, DraggingMovesDeleteRemovesButEditsText) {
   open(dir.filePath("pic.png"));
   click_picture({200, 100});
