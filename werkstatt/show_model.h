@@ -115,6 +115,9 @@ class ShowModel : public QObject {
 
   // A new document from what was read; nothing to undo, nothing unsaved.
   void load(Loaded loaded);
+  // The document counts as unsaved until it is saved (changes rescued
+  // from an earlier end, opened for the show they belong to).
+  void mark_unsaved() { undo_.resetClean(); }
   // The whole picture, decoded, for the one loaded from its header only:
   // slots, undo and unsaved changes stay as they are.
   void set_decoded(const Picture& picture);

@@ -5,6 +5,7 @@
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileDialog>
@@ -304,6 +305,16 @@ WindowEnv desktop_env(const Stubs& stubs) {
       return int(QMessageBox::Discard);
     return int(QMessageBox::Cancel);  // also a box closed without an answer
   };
+  env.ask_open_rescued = [](const QString& question) {
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kProgram), question);
+    box.setTextFormat(Qt::PlainText);
+    auto* open = box.addButton(QStringLiteral("Gesicherte &öffnen"), QMessageBox::AcceptRole);
+    auto* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::RejectRole);
+    box.setDefaultButton(open);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == open;
+  };
   env.error_box = [](const QString& text) {
     QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kProgram), text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
@@ -590,7 +601,63 @@ void WerkstattWindow::open_recent(const QString& path) {
 void WerkstattWindow::open_file(const QString& path) {
   if (loader_ || !maybe_save())
     return;
-  start_load(path);
+  rescuing_ = rescued_for(path);
+  if (rescuing_) {
+    const QFileInfo rescued(rescuing_->file);
+    const QString question =
+        QStringLiteral("Von „%1“ gibt es ungespeicherte Änderungen aus einer früheren Sitzung, "
+                       "gesichert am %2 um %3 Uhr in „%4“.\n\nSollen diese geöffnet werden?")
+            .arg(QFileInfo(path).fileName(),
+                 rescued.lastModified().toString(QStringLiteral("dd.MM.yyyy")),
+                 rescued.lastModified().toString(QStringLiteral("HH:mm")), rescued.fileName());
+    if (!env_.ask_open_rescued || !env_.ask_open_rescued(question))
+      rescuing_.reset();
+  }
+  start_load(rescuing_ ? rescuing_->file : path);
+}
+
+std::optional<WerkstattWindow::Rescued> WerkstattWindow::rescued_for(const QString& path) {
+  const QFileInfo info(path);
+  if (info.fileName().contains(QStringLiteral(".ungespeichert")))
+    return std::nullopt;
+  // A show's changes are kept as SHOW.ungespeichert, a new show's beside
+  // its picture without the picture's suffix; numbered when taken.
+  std::optional<Rescued> newest;
+  QDateTime newest_time = info.lastModified();
+  const QString show_base = info.absoluteFilePath();
+  const QString picture_base = QDir(info.absolutePath()).filePath(info.completeBaseName());
+  for (const QString& base : {show_base, picture_base}) {
+    for (int n = 1; n <= kKeptNames; ++n) {
+      const QFileInfo kept(base + QStringLiteral(".ungespeichert") +
+                           (n > 1 ? QStringLiteral("-%1").arg(n) : QString()));
+      if (kept.isFile() && kept.lastModified() > newest_time) {
+        newest_time = kept.lastModified();
+        newest = Rescued{kept.absoluteFilePath(), show_base, false};
+      }
+    }
+    if (picture_base == show_base)
+      break;
+  }
+  if (newest)
+    newest->of_show = payload::carries_package(payload::OwnFile::at(QFile::encodeName(show_base)));
+  return newest;
+}
+
+void WerkstattWindow::take_names(const Loaded& loaded, const QString& path) {
+  rescued_file_.clear();
+  if (rescuing_) {
+    // The rescued changes stand for their show or picture: saving writes
+    // the show, or asks for a name beside the picture.
+    const QFileInfo original(rescuing_->original);
+    show_path_ = rescuing_->of_show ? original.absoluteFilePath() : QString();
+    name_ = rescuing_->of_show ? original.fileName() : original.completeBaseName();
+    picture_dir_ = original.absolutePath();
+    return;
+  }
+  const QFileInfo info(path);
+  show_path_ = loaded.is_show ? info.absoluteFilePath() : QString();
+  name_ = loaded.is_show ? info.fileName() : info.completeBaseName();
+  picture_dir_ = info.absolutePath();
 }
 
 void WerkstattWindow::start_load(const QString& path) {
@@ -652,10 +719,7 @@ void WerkstattWindow::wait_for_load() {
 void WerkstattWindow::show_first_look(Loaded loaded, const QImage& look, const QString& path) {
   if (!loader_)
     return;
-  const QFileInfo info(path);
-  show_path_ = loaded.is_show ? info.absoluteFilePath() : QString();
-  name_ = loaded.is_show ? info.fileName() : info.completeBaseName();
-  picture_dir_ = info.absolutePath();
+  take_names(loaded, path);
   const QSize size = loaded.picture.info.size;
   model_.load(std::move(loaded));
   view_->set_picture(size, QImage(), look);
@@ -677,22 +741,20 @@ void WerkstattWindow::finish_load(Loaded loaded, QImage preview, const QString& 
       model_.load(Loaded{});
       view_->set_picture({}, {}, {});
     }
+    rescuing_.reset();
     say(loaded.error);
     update_actions();
     env_.error_box(loaded.error);
     emit this->loaded(false);
     return;
   }
-  used(path);
+  used(rescuing_ ? rescuing_->original : path);
   const QImage image = loaded.picture.image;
   if (looked) {
     model_.set_decoded(loaded.picture);
     view_->set_pixels(image, preview);
   } else {
-    const QFileInfo info(path);
-    show_path_ = loaded.is_show ? info.absoluteFilePath() : QString();
-    name_ = loaded.is_show ? info.fileName() : info.completeBaseName();
-    picture_dir_ = info.absolutePath();
+    take_names(loaded, path);
     model_.load(std::move(loaded));
     view_->set_picture(image.size(), image, preview);
   }
@@ -701,6 +763,14 @@ void WerkstattWindow::finish_load(Loaded loaded, QImage preview, const QString& 
   say(QStringLiteral("%1 × %2 Pixel. Ein Klick ins Bild setzt den nächsten Hotspot.")
           .arg(size.width())
           .arg(size.height()));
+  if (rescuing_) {
+    rescued_file_ = std::exchange(rescuing_, std::nullopt)->file;
+    model_.mark_unsaved();
+    update_title();
+    say(QStringLiteral("Die gesicherten Änderungen aus „%1“ sind geöffnet; gespeichert werden sie als "
+                       "„%2“.")
+            .arg(QFileInfo(rescued_file_).fileName(), name_));
+  }
   emit this->loaded(true);
 }
 
@@ -747,6 +817,11 @@ bool WerkstattWindow::write_to(const QString& path) {
     note += (note.isEmpty() ? QString() : QStringLiteral(", ")) + QString::number(i + 1);
   if (!note.isEmpty())
     note = QStringLiteral(" – ohne Text und in der Show nicht zu sehen: Hotspot ") + note;
+  // The rescued changes are saved now: their file goes, as an editor's
+  // backup does.
+  if (!rescued_file_.isEmpty() && QFile::remove(rescued_file_))
+    note += QStringLiteral(" – „%1“ ist entfernt").arg(QFileInfo(rescued_file_).fileName());
+  rescued_file_.clear();
   say(QStringLiteral("Gespeichert: %1").arg(path) + note);
   used(path);
   return true;

@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "remembered.h"
 #include "show_model.h"
@@ -41,6 +42,9 @@ struct WindowEnv {
   std::function<QString(const QString& proposal)> ask_save_path;
   // "Änderungen speichern?": Save, Discard or Cancel.
   std::function<int()> ask_save_changes;
+  // Whether to open the changes rescued at an earlier end (`question`
+  // tells which) in place of the file asked for.
+  std::function<bool(const QString& question)> ask_open_rescued;
   std::function<void(const QString& text)> error_box;
   // How a preview's show is run (the program is the show's file).
   std::function<void(QProcess& process, const QString& show)> start_preview;
@@ -103,6 +107,14 @@ class WerkstattWindow : public QMainWindow {
   void build_actions();
   void build_panel();
   bool maybe_save();  // false: the maker cancelled
+  // A show with unsaved changes that an earlier end left beside `path`.
+  struct Rescued {
+    QString file;      // NAME.ungespeichert
+    QString original;  // the show or picture they belong to
+    bool of_show;      // `original` is a show (else a picture)
+  };
+  static std::optional<Rescued> rescued_for(const QString& path);
+  void take_names(const Loaded& loaded, const QString& path);
   void start_load(const QString& path);
   void show_first_look(Loaded loaded, const QImage& look, const QString& path);
   void finish_load(Loaded loaded, QImage preview, const QString& path);
@@ -154,6 +166,8 @@ class WerkstattWindow : public QMainWindow {
   QByteArray listen_file_;
   Remembered remembered_;
   QMenu* recent_menu_ = nullptr;
+  std::optional<Rescued> rescuing_;  // being read in place of its original
+  QString rescued_file_;  // the rescued changes open, removed once saved
 };
 
 }  // namespace werkstatt

@@ -90,6 +90,10 @@ class WerkstattWindowTest : public ::testing::Test {
       proposals.push_back(proposal);
       return save_answer;
     };
+    env.ask_open_rescued = [this](const QString& question) {
+      rescue_questions.push_back(question);
+      return rescue_answer;
+    };
     env.ask_save_changes = [this] {
       ++questions;
       if (while_asking)
@@ -152,6 +156,8 @@ class WerkstattWindowTest : public ::testing::Test {
   qint64 preview_pid = 0;
   std::function<void()> while_asking;
   int change_answer = QMessageBox::Cancel;
+  bool rescue_answer = true;
+  std::vector<QString> rescue_questions;
   int questions = 0;
   std::vector<QString> proposals, errors, notes, browser_pages, dialog_folders;
   QString settings_file;  // empty: nothing remembered
@@ -558,6 +564,7 @@ TEST_F(WerkstattWindowTest, EndSignalsKeepUnsavedChangesAndLeaveNothingBehind) {
        "Alpen.ungespeichert-3"},
       {"nothing unsaved (SIGTERM)", SIGTERM, true, false, false, nullptr},
   };
+  rescue_answer = false;  // each case starts from the picture itself
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     make_window();
@@ -615,6 +622,70 @@ TEST_F(WerkstattWindowTest, EndSignalsKeepUnsavedChangesAndLeaveNothingBehind) {
   }
   // Nothing but the kept files was written.
   EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.ungespeichert*")}, QDir::Files).size(), 4);
+}
+
+// Changes rescued at an end (SIGTERM) are offered when their show or
+// picture is opened again: taken, they open as that show's unsaved changes,
+// and once saved their file goes; declined, the file opens as it is.
+TEST_F(WerkstattWindowTest, RescuedChangesAreOfferedWhenTheirShowOrPictureOpensAgain) {
+  const struct Case {
+    const char* what;
+    bool saved_before;  // the show was saved as "Alpen" before the end
+    bool take;          // the rescued changes are opened
+    const char* open;   // what is opened again
+    const char* title;  // the title afterwards
+  } cases[] = {
+      {"a new show, declined", false, false, "pic.png", "pic[*]"},
+      {"a new show, taken", false, true, "pic.png", "pic[*]"},
+      {"a saved show, taken", true, true, "Alpen", "Alpen[*]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const QString& f : QDir(dir.path()).entryList({QStringLiteral("*.ungespeichert*"), QStringLiteral("Alpen")}))
+      QFile::remove(dir.filePath(f));
+    make_window();
+    open(dir.filePath("pic.png"));
+    if (c.saved_before) {
+      save_answer = dir.filePath("Alpen");
+      ASSERT_TRUE(w->save_as());
+    }
+    QTest::qWait(20);  // the rescued file is the newer one
+    click_picture({100, 50});
+    type(w->slot_text(0), QStringLiteral("Hütte"));
+    std::raise(SIGTERM);
+    QTest::qWait(50);
+    const QString rescued = dir.filePath(c.saved_before ? "Alpen.ungespeichert" : "pic.ungespeichert");
+    ASSERT_TRUE(QFileInfo::exists(rescued));
+
+    make_window();
+    rescue_questions.clear();
+    rescue_answer = c.take;
+    open(dir.filePath(QString::fromLatin1(c.open)));
+    ASSERT_EQ(rescue_questions.size(), 1u);
+    EXPECT_TRUE(rescue_questions[0].startsWith(QStringLiteral("Von „%1“ gibt es ungespeicherte Änderungen")
+                                                   .arg(QString::fromLatin1(c.open))))
+        << rescue_questions[0].toStdString();
+    EXPECT_TRUE(rescue_questions[0].contains(QFileInfo(rescued).fileName()));
+    EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.title) + QStringLiteral(" – Tormelin-Werkstatt"));
+    EXPECT_EQ(w->isWindowModified(), c.take);  // unsaved changes
+    EXPECT_EQ(w->model().slot(0).text, c.take ? QStringLiteral("Hütte") : QString());
+    if (!c.take) {
+      EXPECT_TRUE(QFileInfo::exists(rescued));
+      continue;
+    }
+    // Saved where the show belongs; the rescued file goes.
+    proposals.clear();
+    save_answer = dir.filePath("Neu");
+    ASSERT_TRUE(w->save());
+    const QString show = dir.filePath(c.saved_before ? "Alpen" : "Neu");
+    EXPECT_EQ(proposals.size(), c.saved_before ? 0u : 1u);
+    EXPECT_EQ(werkstatt::read_file(show).spots[0].text, QStringLiteral("Hütte"));
+    EXPECT_FALSE(QFileInfo::exists(rescued));
+    // Opened again: nothing to offer.
+    rescue_questions.clear();
+    open(dir.filePath(QString::fromLatin1(c.open)));
+    EXPECT_TRUE(rescue_questions.empty());
+  }
 }
 
 // A file dropped on the window opens as Ctrl+O opens it: a picture starts a
