@@ -101,18 +101,26 @@ Slots slots_from(const payload::HotspotParse& parse) {
   return spots;
 }
 
-// One change of a slot. Typing into one slot's text is one step.
+// How changes of one slot in a row become one step.
+enum class Run {
+  None = -1,   // every change is a step
+  Typing = 1,  // typing into its text
+  Keys = 2,    // moving it with keys, in one run of them
+};
+
+// One change of a slot.
 class SlotCommand : public QUndoCommand {
  public:
-  SlotCommand(ShowModel* m, int i, Slot before, Slot after, const QString& name, bool typing)
+  SlotCommand(ShowModel* m, int i, Slot before, Slot after, const QString& name, Run run,
+              int run_number = 0)
       : QUndoCommand(name), m_(m), i_(i), before_(std::move(before)), after_(std::move(after)),
-        typing_(typing) {}
+        run_(run), run_number_(run_number) {}
   void redo() override { m_->apply_slot(i_, after_); }
   void undo() override { m_->apply_slot(i_, before_); }
-  int id() const override { return typing_ ? 1 : -1; }
+  int id() const override { return static_cast<int>(run_); }
   bool mergeWith(const QUndoCommand* other) override {
     const auto* c = static_cast<const SlotCommand*>(other);
-    if (c->i_ != i_)
+    if (c->i_ != i_ || c->run_number_ != run_number_)
       return false;
     after_ = c->after_;
     return true;
@@ -122,7 +130,8 @@ class SlotCommand : public QUndoCommand {
   ShowModel* m_;
   int i_;
   Slot before_, after_;
-  bool typing_;
+  Run run_;
+  int run_number_;
 };
 
 // One change of a whole value (sound, start mode, kind).
@@ -347,7 +356,7 @@ int ShowModel::place(QPointF point) {
   const QPointF p = clamp_point(point);
   Slot after{true, static_cast<float>(p.x()), static_cast<float>(p.y()), {}};
   undo_.push(new SlotCommand(this, i, slot(i), after,
-                             QStringLiteral("Hotspot %1 setzen").arg(i + 1), false));
+                             QStringLiteral("Hotspot %1 setzen").arg(i + 1), Run::None));
   return i;
 }
 
@@ -361,14 +370,27 @@ void ShowModel::move(int i, QPointF point) {
   if (after == slot(i))
     return;
   undo_.push(new SlotCommand(this, i, slot(i), after,
-                             QStringLiteral("Hotspot %1 verschieben").arg(i + 1), false));
+                             QStringLiteral("Hotspot %1 verschieben").arg(i + 1), Run::None));
+}
+
+void ShowModel::step(int i, QPoint by, int run) {
+  if (i < 0 || i >= kSlots || !slot(i).used)
+    return;
+  const QPointF p = clamp_point(QPointF(slot(i).x, slot(i).y) + QPointF(by));
+  Slot after = slot(i);
+  after.x = static_cast<float>(p.x());
+  after.y = static_cast<float>(p.y());
+  if (after == slot(i))
+    return;
+  undo_.push(new SlotCommand(this, i, slot(i), after,
+                             QStringLiteral("Hotspot %1 verschieben").arg(i + 1), Run::Keys, run));
 }
 
 void ShowModel::remove(int i) {
   if (i < 0 || i >= kSlots || !slot(i).used)
     return;
   undo_.push(new SlotCommand(this, i, slot(i), Slot{},
-                             QStringLiteral("Hotspot %1 entfernen").arg(i + 1), false));
+                             QStringLiteral("Hotspot %1 entfernen").arg(i + 1), Run::None));
 }
 
 QString ShowModel::set_text(int i, const QString& text) {
@@ -379,7 +401,7 @@ QString ShowModel::set_text(int i, const QString& text) {
   Slot after = slot(i);
   after.text = text;
   undo_.push(new SlotCommand(this, i, slot(i), after,
-                             QStringLiteral("Text von Hotspot %1").arg(i + 1), true));
+                             QStringLiteral("Text von Hotspot %1").arg(i + 1), Run::Typing));
   return {};
 }
 

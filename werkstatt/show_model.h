@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPoint>
 #include <QPointF>
 #include <QString>
 #include <QUndoStack>
@@ -128,6 +129,9 @@ class ShowModel : public QObject {
   // under it, kept inside the picture); its index, -1 when none is free.
   int place(QPointF point);
   void move(int i, QPointF point);
+  // Moves slot i's marker by `by` picture pixels (kept inside the picture);
+  // the moves of one `run` are one undo step.
+  void step(int i, QPoint by, int run);
   void remove(int i);
   // Changes slot i's text; consecutive changes of one slot are one undo
   // step. Refused text changes nothing: the reason (German) comes back.

@@ -29,6 +29,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QUndoStack>
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +37,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "about.h"
 #include "band_scale.h"
 #include "end_signals.h"
 #include "form_support.h"
@@ -75,6 +77,9 @@ const char* const kHelpKeys[][2] = {
     {"Strg+Z", "Rückgängig"},
     {"Strg+Umschalt+Z, Strg+Y", "Wiederholen"},
     {"Entf", "Gewählten Hotspot entfernen"},
+    {"Pfeiltasten", "Gewählten Hotspot um einen Bildpunkt verschieben"},
+    {"Umschalt+Pfeiltasten", "… um zehn Bildpunkte"},
+    {"Rechte Maustaste auf einem Hotspot", "Text bearbeiten oder entfernen"},
     {"+ / − / 0", "Vergrößern / Verkleinern / Einpassen"},
     {"1", "Originalgröße: ein Bildpunkt je Bildschirmpunkt"},
     {"Mausrad", "Vergrößern und verkleinern"},
@@ -293,9 +298,9 @@ WindowEnv desktop_env(const Stubs& stubs) {
   env.ask_save_changes = [] {
     QMessageBox box(QMessageBox::Question, QString::fromLatin1(kProgram),
                     QStringLiteral("Änderungen speichern?"));
-    auto* save = box.addButton(QStringLiteral("Speichern"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("Verwerfen"), QMessageBox::DestructiveRole);
-    auto* cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+    auto* save = box.addButton(QStringLiteral("&Speichern"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("&Verwerfen"), QMessageBox::DestructiveRole);
+    auto* cancel = box.addButton(QStringLiteral("&Abbrechen"), QMessageBox::RejectRole);
     box.setDefaultButton(save);
     box.setEscapeButton(cancel);
     box.exec();
@@ -373,6 +378,9 @@ WerkstattWindow::WerkstattWindow(WindowEnv env)
     view_->setFocus(Qt::MouseFocusReason);  // Entf then removes it
   });
   connect(view_, &PictureView::markerMoved, this, [this](int i, QPointF p) { model_.move(i, p); });
+  connect(view_, &PictureView::markerMenu, this, [this](int i, QPoint at) { marker_menu(i)->popup(at); });
+  connect(view_, &PictureView::arrowStep, this, [this](QPoint step) { model_.step(selected_, step, arrow_run_); });
+  connect(view_, &PictureView::arrowsEnded, this, [this] { ++arrow_run_; });
   connect(view_, &PictureView::zoomChanged, this, [this](double z) {
     if (model_.has_picture())
       say(QStringLiteral("Zoom %1 %").arg(std::lround(z * 100)));
@@ -477,7 +485,7 @@ void WerkstattWindow::build_panel() {
 
 void WerkstattWindow::build_actions() {
   const auto add = [this](QMenu* menu, const char* name, const QString& text,
-                          QList<QKeySequence> keys, std::function<void()> run) {
+                          QList<QKeySequence> keys, std::function<void()> run) -> QAction* {
     auto* a = new QAction(text, this);
     a->setObjectName(QString::fromLatin1(name));
     a->setShortcuts(keys);
@@ -513,16 +521,22 @@ void WerkstattWindow::build_actions() {
       [this] { close(); });
 
   QMenu* edit = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
-  QAction* undo = model_.undo_stack()->createUndoAction(this, QStringLiteral("Rückgängig:"));
-  undo->setObjectName(QStringLiteral("undo"));
-  undo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
-  QAction* redo = model_.undo_stack()->createRedoAction(this, QStringLiteral("Wiederholen:"));
-  redo->setObjectName(QStringLiteral("redo"));
-  redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-  for (QAction* a : {undo, redo}) {
-    edit->addAction(a);
-    addAction(a);
-  }
+  // "Rückgängig: Hotspot 1 setzen", and only "Rückgängig" with nothing to undo.
+  QUndoStack* stack = model_.undo_stack();
+  QAction* undo = add(edit, "undo", QStringLiteral("&Rückgängig"), {QKeySequence(Qt::CTRL | Qt::Key_Z)},
+                      [stack] { stack->undo(); });
+  QAction* redo = add(edit, "redo", QStringLiteral("&Wiederholen"),
+                      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
+                      [stack] { stack->redo(); });
+  const auto named = [](QAction* a, const QString& verb) {
+    return [a, verb](const QString& what) { a->setText(what.isEmpty() ? verb : verb + QStringLiteral(": ") + what); };
+  };
+  connect(stack, &QUndoStack::undoTextChanged, undo, named(undo, QStringLiteral("&Rückgängig")));
+  connect(stack, &QUndoStack::redoTextChanged, redo, named(redo, QStringLiteral("&Wiederholen")));
+  connect(stack, &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
+  connect(stack, &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
+  undo->setEnabled(false);
+  redo->setEnabled(false);
   edit->addSeparator();
   add(edit, "remove", QStringLiteral("Hotspot &entfernen"), {QKeySequence(Qt::Key_Delete)},
       [this] { remove_selected(); });
@@ -539,6 +553,37 @@ void WerkstattWindow::build_actions() {
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Hilfe"));
   add(help, "help", QStringLiteral("&Tasten und Bedienung"), {QKeySequence(Qt::Key_F1)},
       [this] { show_help(); });
+  add(help, "about", QStringLiteral("Ü&ber Tormelin-Werkstatt"), {}, [this] { show_about(); });
+}
+
+QMenu* WerkstattWindow::marker_menu(int i) {
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("markerMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  QAction* edit_text = menu->addAction(QStringLiteral("Text &bearbeiten"), this, [this, i] {
+    select(i);
+    QPlainTextEdit* text = slot_text(i);
+    text->setFocus(Qt::OtherFocusReason);
+    text->moveCursor(QTextCursor::End);
+  });
+  edit_text->setObjectName(QStringLiteral("markerEditText"));
+  QAction* remove = menu->addAction(QStringLiteral("&Entfernen"), this, [this, i] { model_.remove(i); });
+  remove->setObjectName(QStringLiteral("markerRemove"));
+  select(i);
+  return menu;
+}
+
+void WerkstattWindow::show_about() {
+  QMessageBox box(QMessageBox::Information, QStringLiteral("Über Tormelin-Werkstatt"), about_text(),
+                  QMessageBox::Ok, this);
+  box.setObjectName(QStringLiteral("about"));
+  box.setTextFormat(Qt::PlainText);
+  box.setIconPixmap(windowIcon().pixmap(64, 64));
+  QString details = QStringLiteral("Tormelin\n\n") + own_licence();
+  if (const QString carried = carried_licences(); !carried.isEmpty())
+    details += QStringLiteral("\n\nMitgebracht:\n\n") + carried;
+  box.setDetailedText(details);
+  box.exec();
 }
 
 QPlainTextEdit* WerkstattWindow::slot_text(int i) const { return rows_[static_cast<size_t>(i)]->text; }
@@ -952,6 +997,8 @@ void WerkstattWindow::place_at(QPointF p) {
 }
 
 void WerkstattWindow::select(int i) {
+  if (i != selected_)
+    ++arrow_run_;
   selected_ = i;
   view_->set_selected(i);
   for (int k = 0; k < kSlots; ++k)
@@ -973,7 +1020,7 @@ void WerkstattWindow::on_slot(int i) {
   row->show_fit(s.used && !s.text.isEmpty()
                     ? form::popup_fit(s.text, small_screen_part(model_.picture().info.size, model_.kind()))
                     : form::PopupFit::AsDesigned);
-  view_->set_marker(i, s.used, QPointF(s.x, s.y));
+  view_->set_marker(i, s.used, QPointF(s.x, s.y), s.text);
   update_actions();
 }
 

@@ -93,6 +93,8 @@ class WerkstattWindow : public QMainWindow {
   bool save_page();     // asks for a name, writes the show as a web page
   void browser_view();  // the show as a web page in the desktop's browser
   void select(int i);
+  // The menu of a right click on marker i: "Text bearbeiten", "Entfernen".
+  QMenu* marker_menu(int i);
 
  signals:
   void loaded(bool ok);
@@ -133,6 +135,7 @@ class WerkstattWindow : public QMainWindow {
   void listen();
   void stop_listening();
   void show_help();
+  void show_about();
   void keep_unsaved();  // on an end nobody can be asked about
   void end_preview();
   void say(const QString& text);  // the status line
@@ -158,6 +161,7 @@ class WerkstattWindow : public QMainWindow {
   QString name_;        // shown in the title
   QString picture_dir_; // where a new show is proposed
   int selected_ = -1;
+  int arrow_run_ = 0;  // the run of arrow keys that moves the chosen hotspot
   QThread* loader_ = nullptr;
   bool first_look_ = false;  // a first look is shown while the picture decodes
   std::unique_ptr<QProcess> preview_;

@@ -30,6 +30,7 @@
 #include "pack_list.h"
 #include "picture_view.h"
 #include "sound_fixtures.h"
+#include "tormelin_version.h"
 #include "ui_fixtures.h"
 #include "view_math.h"
 #include "werkstatt_window.h"
@@ -893,6 +894,67 @@ TEST_F(WerkstattWindowTest, RemembersTheLastFolderAndTheLastEightFiles) {
   EXPECT_EQ(w->remembered().folder(), pictures);
 }
 
+// What makers reach for on a marker: the arrow keys move the chosen one by
+// a picture pixel (Shift: ten), one undo step per run of keys; its text
+// shows when the pointer rests on it; a right click offers "Text
+// bearbeiten" and "Entfernen". The undo item names what it takes back.
+TEST_F(WerkstattWindowTest, ArrowKeysTooltipsAndTheMarkersMenu) {
+  open(dir.filePath("pic.png"));
+  EXPECT_EQ(w->action(QStringLiteral("undo"))->text(), QStringLiteral("&Rückgängig"));
+  EXPECT_FALSE(w->action(QStringLiteral("undo"))->isEnabled());
+  click_picture({100, 50});
+  EXPECT_EQ(w->action(QStringLiteral("undo"))->text(), QStringLiteral("&Rückgängig: Hotspot 1 setzen"));
+  type(w->slot_text(0), QStringLiteral("<b>Gipfel</b> & Tal"));
+  const werkstatt::Slot placed = w->model().slot(0);
+  tk::Label* m = w->view()->marker(0);
+  // The text as the tool tip, as it stands.
+  EXPECT_TRUE(m->toolTip().contains(QStringLiteral("&lt;b&gt;Gipfel&lt;/b&gt; &amp; Tal"))) << m->toolTip().toStdString();
+
+  // A click on the marker chooses it; the keys move it.
+  QTest::mouseClick(m, Qt::LeftButton, {}, QPoint(2, 2));
+  const auto at = [this] { return QPointF(w->model().slot(0).x, w->model().slot(0).y); };
+  for (int i = 0; i < 3; ++i)
+    QTest::keyClick(w->view(), Qt::Key_Left);
+  QTest::keyClick(w->view(), Qt::Key_Down, Qt::ShiftModifier);
+  QTest::keyClick(w->view(), Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(at(), QPointF(placed.x - 3, placed.y + 20));
+  EXPECT_EQ(w->action(QStringLiteral("undo"))->text(), QStringLiteral("&Rückgängig: Hotspot 1 verschieben"));
+  QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);  // the run at once
+  EXPECT_EQ(at(), QPointF(placed.x, placed.y));
+  // Two runs, parted by a click: two steps. At the picture's edge it stays.
+  QTest::keyClick(w->view(), Qt::Key_Right);
+  QTest::mouseClick(m, Qt::LeftButton, {}, QPoint(2, 2));
+  QTest::keyClick(w->view(), Qt::Key_Right);
+  EXPECT_EQ(at(), QPointF(placed.x + 2, placed.y));
+  QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(at(), QPointF(placed.x + 1, placed.y));
+  for (int i = 0; i < 30; ++i)
+    QTest::keyClick(w->view(), Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_EQ(at().y(), 0);
+
+  // The right click's menu.
+  const auto menu_action = [this](const char* name) {
+    auto* menu = w->findChild<QMenu*>(QStringLiteral("markerMenu"));
+    EXPECT_TRUE(menu && menu->isVisible());
+    return menu ? menu->findChild<QAction*>(QString::fromLatin1(name)) : nullptr;
+  };
+  click_picture({600, 150});  // another one, chosen
+  QTest::mouseClick(m, Qt::RightButton, {}, QPoint(2, 2));
+  QAction* edit = menu_action("markerEditText");
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->text(), QStringLiteral("Text &bearbeiten"));
+  edit->trigger();
+  EXPECT_TRUE(w->slot_text(0)->hasFocus());
+  EXPECT_EQ(w->view()->marker(0)->frameStyle(), QFrame::Box);  // chosen
+  QTest::mouseClick(m, Qt::RightButton, {}, QPoint(2, 2));
+  QAction* remove = menu_action("markerRemove");
+  ASSERT_NE(remove, nullptr);
+  EXPECT_EQ(remove->text(), QStringLiteral("&Entfernen"));
+  remove->trigger();
+  EXPECT_FALSE(w->model().slot(0).used);
+  EXPECT_TRUE(w->model().slot(1).used);
+}
+
 // The texts a dialog shows: its labels' and buttons' (mnemonics taken
 // out), visible ones only.
 QStringList shown_texts(QWidget* dialog) {
@@ -964,6 +1026,11 @@ TEST_F(WerkstattWindowTest, QtsOwnDialogsAndKeyNamesAreGerman) {
     box->close();
   });
   EXPECT_EQ(env.ask_save_changes(), int(QMessageBox::Cancel));
+  // Each of its buttons has its key: Alt+V is "Verwerfen".
+  on_next_dialog([&](QWidget* box) { QTest::keyClick(box, Qt::Key_V, Qt::AltModifier); });
+  EXPECT_EQ(env.ask_save_changes(), int(QMessageBox::Discard));
+  on_next_dialog([&](QWidget* box) { QTest::keyClick(box, Qt::Key_S, Qt::AltModifier); });
+  EXPECT_EQ(env.ask_save_changes(), int(QMessageBox::Save));
   for (const char* german : {"Änderungen speichern?", "Speichern", "Verwerfen", "Abbrechen"})
     EXPECT_TRUE(changes_texts.contains(QString::fromUtf8(german))) << german << " in " << changes_texts.join(u'|').toStdString();
 
@@ -975,6 +1042,35 @@ TEST_F(WerkstattWindowTest, QtsOwnDialogsAndKeyNamesAreGerman) {
   for (const auto& k : keys)
     EXPECT_EQ(w->action(QString::fromLatin1(k.action))->shortcut().toString(QKeySequence::NativeText),
               QString::fromUtf8(k.keys));
+}
+
+// "Über Tormelin-Werkstatt" tells the version and Tormelin's licence, and
+// what the portable runtime carries (its list) under which licences.
+TEST_F(WerkstattWindowTest, TheAboutBoxTellsTheVersionAndTheLicences) {
+  const QString runtime = dir.filePath("runtime");
+  ASSERT_TRUE(QDir().mkpath(runtime + QStringLiteral("/share")));
+  write(runtime + QStringLiteral("/share/licences.txt"), "Qt 6.4.2: LGPL-3 or GPL-2\n");
+  const QByteArray before = qgetenv("TORMELIN_RUNTIME");
+  qputenv("TORMELIN_RUNTIME", QFile::encodeName(runtime));
+  QString text, details;
+  on_next_dialog([&](QWidget* d) {
+    if (auto* box = qobject_cast<QMessageBox*>(d)) {
+      text = box->text();
+      details = box->detailedText();
+    }
+    d->close();
+  });
+  w->action(QStringLiteral("about"))->trigger();
+  if (before.isNull())
+    qunsetenv("TORMELIN_RUNTIME");
+  else
+    qputenv("TORMELIN_RUNTIME", before);
+  EXPECT_TRUE(text.startsWith(QStringLiteral("Tormelin-Werkstatt " TORMELIN_VERSION "\n"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("MIT-Lizenz")));
+  EXPECT_TRUE(details.contains(QStringLiteral("MIT License")) &&
+              details.contains(QStringLiteral("Permission is hereby granted")))
+      << details.toStdString();
+  EXPECT_TRUE(details.contains(QStringLiteral("Qt 6.4.2: LGPL-3 or GPL-2")));
 }
 
 // F1 shows the help, and it names every key with the action it really
