@@ -60,6 +60,8 @@ constexpr int kKeptNames = 20;         // numbered names tried for the unsaved c
 // what a desktop takes of its height (title bar and panel).
 constexpr QSize kSmallScreen(1366, 768);
 constexpr int kDesktopTakes = 60;
+constexpr QSize kWindowSize(1200, 760);  // the window's size at the start, pixels
+constexpr int kTitleBar = 40;            // what a title bar may take of the screen's height, pixels
 constexpr const char* kProgram = "Tormelin-Werkstatt";
 
 const char* const kHelpIntro =
@@ -394,7 +396,12 @@ WerkstattWindow::WerkstattWindow(WindowEnv env)
   on_reset();
   say(QStringLiteral("Öffnen Sie ein Panoramabild (Strg+N) oder eine Show (Strg+O), "
                      "oder ziehen Sie eines ins Fenster."));
-  resize(1200, 760);
+  // Its size, but on a small screen no larger than the screen leaves room
+  // for (with the title bar).
+  QSize size = kWindowSize;
+  if (const QScreen* on = screen())
+    size = size.boundedTo(on->availableGeometry().size() - QSize(0, kTitleBar));
+  resize(size);
 }
 
 WerkstattWindow::~WerkstattWindow() {
