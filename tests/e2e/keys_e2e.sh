@@ -35,6 +35,17 @@ picture_height() {
     -format '%h' info:
 }
 key() { xdotool key "$@"; sleep 0.3; }
+# The picture's height once it is `$1` rows, waiting up to five seconds for
+# the new size to be drawn (a busy machine draws it late); else the last seen.
+height_reaching() {
+  local h
+  for _ in $(seq 20); do
+    h=$(picture_height)
+    [ "$h" = "$1" ] && break
+    sleep 0.25
+  done
+  echo "$h"
+}
 
 echo "== wide viewer"
 "$pack" --stub "$stub" --picture "$work/wide.jpg" --start K -o "$work/Weit" >/dev/null
@@ -69,14 +80,14 @@ check "Esc: back to the maximised window (y $cy)" test "$cy" -gt 0 -a "$ch" -lt 
 # The first size change after start-up only shows the value.
 key plus
 key plus
-h=$(picture_height)
+h=$(height_reaching 440)
 check "+ twice: 110 % ($h rows)" test "$h" -eq 440
 xdotool mousemove 960 300 click 4
 sleep 0.5
-h=$(picture_height)
+h=$(height_reaching 460)
 check "wheel up over the picture: 115 % ($h rows)" test "$h" -eq 460
 key 0
-h=$(picture_height)
+h=$(height_reaching 400)
 check "0: 100 % ($h rows)" test "$h" -eq 400
 
 key ctrl+q
