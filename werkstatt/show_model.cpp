@@ -360,7 +360,14 @@ int ShowModel::place(QPointF point) {
   return i;
 }
 
-void ShowModel::move(int i, QPointF point) {
+void ShowModel::move(int i, QPointF point) { move_marker(i, point, -1); }
+
+void ShowModel::step(int i, QPoint by, int run) {
+  if (i >= 0 && i < kSlots)
+    move_marker(i, QPointF(slot(i).x, slot(i).y) + QPointF(by), run);
+}
+
+void ShowModel::move_marker(int i, QPointF point, int run) {
   if (i < 0 || i >= kSlots || !slot(i).used)
     return;
   const QPointF p = clamp_point(point);
@@ -369,21 +376,8 @@ void ShowModel::move(int i, QPointF point) {
   after.y = static_cast<float>(p.y());
   if (after == slot(i))
     return;
-  undo_.push(new SlotCommand(this, i, slot(i), after,
-                             QStringLiteral("Hotspot %1 verschieben").arg(i + 1), Run::None));
-}
-
-void ShowModel::step(int i, QPoint by, int run) {
-  if (i < 0 || i >= kSlots || !slot(i).used)
-    return;
-  const QPointF p = clamp_point(QPointF(slot(i).x, slot(i).y) + QPointF(by));
-  Slot after = slot(i);
-  after.x = static_cast<float>(p.x());
-  after.y = static_cast<float>(p.y());
-  if (after == slot(i))
-    return;
-  undo_.push(new SlotCommand(this, i, slot(i), after,
-                             QStringLiteral("Hotspot %1 verschieben").arg(i + 1), Run::Keys, run));
+  undo_.push(new SlotCommand(this, i, slot(i), after, QStringLiteral("Hotspot %1 verschieben").arg(i + 1),
+                             run < 0 ? Run::None : Run::Keys, run));
 }
 
 void ShowModel::remove(int i) {

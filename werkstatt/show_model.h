@@ -176,6 +176,9 @@ class ShowModel : public QObject {
 
  private:
   QString write(const QString& path, std::string_view stub, bool replace) const;
+  // Slot i's marker to `point`; the moves of one `run` of keys are one
+  // undo step, a run below 0 is a step of its own.
+  void move_marker(int i, QPointF point, int run);
 
   QUndoStack undo_;
   Picture picture_;
