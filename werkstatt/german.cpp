@@ -1,18 +1,15 @@
 #include "german.h"
 
 #include <QCoreApplication>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
 namespace werkstatt {
 
 bool speak_german(QCoreApplication& app) {
-  const QLocale german(QLocale::German, QLocale::Germany);
-  QLocale::setDefault(german);
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   auto* qt = new QTranslator(&app);
-  if (!qt->load(german, QStringLiteral("qtbase"), QStringLiteral("_"),
-                QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+  if (!qt->load(QStringLiteral(":/werkstatt/qt_de.qm"))) {
     delete qt;
     return false;
   }

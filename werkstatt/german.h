@@ -5,10 +5,11 @@ class QCoreApplication;
 
 namespace werkstatt {
 
-// Makes German the application's language: the default locale, and Qt's
-// German translation (file dialogs, message boxes' buttons, "Strg" for
-// Ctrl in shortcuts) from Qt's translations folder. False when that
-// translation is not there: Qt's own texts then stay English.
+// Makes German the application's language: the default locale, and the
+// German of Qt's own texts (file dialogs, message boxes' buttons, "Strg"
+// for Ctrl in shortcuts) from translations/qt_de.ts, which the program
+// carries. False when that translation cannot be installed: Qt's own texts
+// then stay English.
 bool speak_german(QCoreApplication& app);
 
 }  // namespace werkstatt

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <semaphore>
 #include <sys/types.h>
 #include <signal.h>
@@ -989,7 +990,7 @@ void on_next_dialog(std::function<void(QWidget*)> act) {
 // the question before a file is replaced, "Änderungen speichern?" and the
 // menus' shortcuts.
 TEST_F(WerkstattWindowTest, QtsOwnDialogsAndKeyNamesAreGerman) {
-  ASSERT_TRUE(werkstatt::speak_german(*qApp)) << "Qt's German translation (qt6-translations-l10n)";
+  ASSERT_TRUE(werkstatt::speak_german(*qApp)) << "the German of Qt's own texts (translations/qt_de.ts)";
   const werkstatt::WindowEnv env = werkstatt::desktop_env(*stubs);
   QStringList open_texts, save_texts, replace_texts, changes_texts;
   on_next_dialog([&](QWidget* d) {
@@ -997,7 +998,7 @@ TEST_F(WerkstattWindowTest, QtsOwnDialogsAndKeyNamesAreGerman) {
     d->close();
   });
   EXPECT_EQ(env.ask_open(true, dir.path()), QString());
-  for (const char* german : {"Suchen in:", "Dateiname:", "Dateien des Typs:", "Öffnen", "Abbrechen"})
+  for (const char* german : {"Suchen in:", "Dateiname:", "Dateityp:", "Öffnen", "Abbrechen"})
     EXPECT_TRUE(open_texts.contains(QString::fromUtf8(german))) << german << " in " << open_texts.join(u'|').toStdString();
 
   // Saving onto a file that is there asks first; "Nein" goes back to the
@@ -1042,6 +1043,14 @@ TEST_F(WerkstattWindowTest, QtsOwnDialogsAndKeyNamesAreGerman) {
   for (const auto& k : keys)
     EXPECT_EQ(w->action(QString::fromLatin1(k.action))->shortcut().toString(QKeySequence::NativeText),
               QString::fromUtf8(k.keys));
+
+  // So does a hotspot text's right-click menu (its keys after a tab).
+  const std::unique_ptr<QMenu> menu(w->slot_text(0)->createStandardContextMenu());
+  QStringList items;
+  for (const QAction* a : menu->actions())
+    items << a->text().remove(u'&').section(u'\t', 0, 0);
+  for (const char* german : {"Rückgängig", "Ausschneiden", "Kopieren", "Einfügen", "Löschen", "Alles auswählen"})
+    EXPECT_TRUE(items.contains(QString::fromUtf8(german))) << german << " in " << items.join(u'|').toStdString();
 }
 
 // "Über Tormelin-Werkstatt" tells the version and Tormelin's licence, and
