@@ -4,15 +4,14 @@
 The runtime is what the viewers need beyond a Linux desktop: the viewer
 programs, every shared library they (and the Qt plugins they use) load that
 is not listed in desktop_libs.txt (ICU's data trimmed, see trimmed_icudata),
-the Qt plugins, a qt.conf, Qt's German translation for the Werkstatt's
-dialogs, and a General MIDI SoundFont. Besides, the build's
+the Qt plugins, a qt.conf, and a General MIDI SoundFont. Besides, the build's
 C library (with its dynamic loader), C++ runtime and a few more of the
 desktop's libraries, which the launcher uses only where the desktop's own are
 older or missing (see system_libs.h). Layout, relative to the runtime's
 folder:
 
     bin/<viewer>...  bin/qt.conf  bin/<dynamic loader>  lib/<soname>...
-    plugins/<kind>/<plugin>  share/sounds/sf2/<soundfont>  translations/<qm>
+    plugins/<kind>/<plugin>  share/sounds/sf2/<soundfont>
     sys/libc/<the C library's parts>  sys/<name>/<soname> (see SUBSTITUTES)
     sys/choices (what the launcher compares, see system_parts)
 
@@ -30,7 +29,7 @@ path length of 0. The id is the SHA-256 of the archive; it names the
 runtime's folder in the receiver's cache.
 
 Usage: bundle.py --out BLOB --desktop-libs FILE --plugin-dir DIR
-                 --plugin KIND/NAME... --translation QM... --soundfont SF2 --level N
+                 --plugin KIND/NAME... --soundfont SF2 --level N
                  --listing TXT VIEWER...
 """
 import argparse
@@ -250,7 +249,6 @@ def main():
     ap.add_argument("--desktop-libs", required=True)
     ap.add_argument("--plugin-dir", required=True)
     ap.add_argument("--plugin", action="append", default=[])
-    ap.add_argument("--translation", action="append", default=[])
     ap.add_argument("--soundfont", required=True)
     ap.add_argument("--level", default="19")
     ap.add_argument("--listing", required=True)
@@ -280,8 +278,6 @@ def main():
             files.append((path, 0o700 if path.startswith("bin/") else 0o600, src))
         files.append(("share/sounds/sf2/" + os.path.basename(a.soundfont), 0o600,
                       os.path.realpath(a.soundfont)))
-        for qm in a.translation:
-            files.append(("translations/" + os.path.basename(qm), 0o600, os.path.realpath(qm)))
 
         archive = bytearray()
         listing = []
@@ -290,7 +286,7 @@ def main():
                 data = f.read()
             archive += entry(path, mode, data)
             listing.append((len(data), path))
-        qt_conf = b"[Paths]\nPrefix=..\nPlugins=plugins\nTranslations=translations\n"
+        qt_conf = b"[Paths]\nPrefix=..\nPlugins=plugins\n"
         archive += entry("bin/qt.conf", 0o600, qt_conf)
         archive += entry("sys/choices", 0o600, choices.encode())
         archive += struct.pack("<I", 0)
