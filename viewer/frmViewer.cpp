@@ -85,7 +85,7 @@ void frmViewer::build_hotspots() {
     lblHot[k] = form::new_marker(pic1Links, i, form::MarkerStyle::WideFirstCopy);
     lblHotR[k] = form::new_marker(pic2Rechts, i, form::MarkerStyle::Wide);
   }
-  form::build_popup(pic1Links, 2160, txtHot, Shape2);
+  form::build_popup(pic1Links, form::kPopupWidthTwips, txtHot, Shape2);
   form::build_popup(pic2Rechts, 2055, txtHotR, Shape2R);
 }
 

@@ -115,7 +115,7 @@ void frmViewerVertikal::build_hotspots() {
   // Back to front: the markers, then the popup's frame and text.
   for (size_t i = 0; i < lblHot.size(); ++i)
     lblHot[i] = form::new_marker(pic1Links, static_cast<int>(i), form::MarkerStyle::Tall);
-  form::build_popup(pic1Links, 2160, txtHot, Shape2);
+  form::build_popup(pic1Links, form::kPopupWidthTwips, txtHot, Shape2);
 }
 
 void frmViewerVertikal::connect_handlers() {

@@ -1,5 +1,6 @@
 #include "picture_view.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -25,6 +26,8 @@ void PictureView::build_markers() {
                                    kind_ == Kind::Tall ? form::MarkerStyle::Tall
                                                        : form::MarkerStyle::WideFirstCopy);
     markers_[i]->setCursor(Qt::SizeAllCursor);
+    markers_[i]->setContextMenuPolicy(Qt::PreventContextMenu);  // the press opens ours
+    tk::set_tooltip(markers_[i], texts_[i]);
     markers_[i]->installEventFilter(this);
   }
   place_markers();
@@ -51,9 +54,14 @@ void PictureView::set_kind(Kind kind) {
   set_selected(selected_);
 }
 
-void PictureView::set_marker(int i, bool shown, QPointF p) {
-  shown_[static_cast<size_t>(i)] = shown;
-  points_[static_cast<size_t>(i)] = p;
+void PictureView::set_marker(int i, bool shown, QPointF p, const QString& text) {
+  const auto k = static_cast<size_t>(i);
+  shown_[k] = shown;
+  points_[k] = p;
+  if (texts_[k] != text) {
+    texts_[k] = text;
+    tk::set_tooltip(markers_[k], text);
+  }
   place_markers();
 }
 
@@ -215,7 +223,40 @@ void PictureView::wheelEvent(QWheelEvent* e) {
   e->accept();
 }
 
+void PictureView::keyPressEvent(QKeyEvent* e) {
+  QPoint step;
+  switch (e->key()) {
+    case Qt::Key_Left: step = {-1, 0}; break;
+    case Qt::Key_Right: step = {1, 0}; break;
+    case Qt::Key_Up: step = {0, -1}; break;
+    case Qt::Key_Down: step = {0, 1}; break;
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+      QAbstractScrollArea::keyPressEvent(e);
+      return;
+    default:
+      emit arrowsEnded();
+      QAbstractScrollArea::keyPressEvent(e);
+      return;
+  }
+  if (selected_ < 0 || !shown_[static_cast<size_t>(selected_)]) {
+    QAbstractScrollArea::keyPressEvent(e);  // the view scrolls
+    return;
+  }
+  constexpr int kShiftStep = 10;  // picture pixels with Shift held
+  emit arrowStep(e->modifiers() & Qt::ShiftModifier ? step * kShiftStep : step);
+  e->accept();
+}
+
+void PictureView::focusOutEvent(QFocusEvent* e) {
+  emit arrowsEnded();
+  QAbstractScrollArea::focusOutEvent(e);
+}
+
 void PictureView::mousePressEvent(QMouseEvent* e) {
+  emit arrowsEnded();
   if (e->button() == Qt::RightButton || e->button() == Qt::MiddleButton) {
     panning_ = true;
     pan_last_ = e->position();
@@ -259,6 +300,11 @@ bool PictureView::eventFilter(QObject* watched, QEvent* e) {
   switch (e->type()) {
     case QEvent::MouseButtonPress: {
       auto* me = static_cast<QMouseEvent*>(e);
+      emit arrowsEnded();
+      if (me->button() == Qt::RightButton) {
+        emit markerMenu(i, me->globalPosition().toPoint());
+        return true;
+      }
       if (me->button() != Qt::LeftButton)
         return false;
       dragging_ = i;

@@ -32,8 +32,8 @@ class PictureView : public QAbstractScrollArea {
   void set_pixels(const QImage& image, const QImage& preview);
   // Markers drawn as the viewer of `kind` draws them.
   void set_kind(Kind kind);
-  // Marker i at picture point `p`, or hidden.
-  void set_marker(int i, bool shown, QPointF p);
+  // Marker i at picture point `p` with its text as its tool tip, or hidden.
+  void set_marker(int i, bool shown, QPointF p, const QString& text = {});
   void set_selected(int i);
 
   // Screen (device) pixels per picture pixel: at 1 a picture pixel is a
@@ -56,6 +56,12 @@ class PictureView : public QAbstractScrollArea {
   void clicked(QPointF picture_point);
   void markerMoved(int i, QPointF picture_point);  // at the end of a drag
   void markerPressed(int i);
+  void markerMenu(int i, QPoint global);  // a right click on it
+  // An arrow key with a marker chosen: the marker is to move by `step`
+  // picture pixels (Shift: ten).
+  void arrowStep(QPoint step);
+  // The end of a run of arrow keys: another key, a click, the focus gone.
+  void arrowsEnded();
   void zoomChanged(double zoom);
 
  protected:
@@ -65,6 +71,8 @@ class PictureView : public QAbstractScrollArea {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
   void scrollContentsBy(int dx, int dy) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -86,6 +94,7 @@ class PictureView : public QAbstractScrollArea {
   std::array<tk::Label*, kSlots> markers_{};
   std::array<QPointF, kSlots> points_{};
   std::array<bool, kSlots> shown_{};
+  std::array<QString, kSlots> texts_{};
   int selected_ = -1;
   // Panning with the right or middle button, or dragging a marker.
   bool panning_ = false;

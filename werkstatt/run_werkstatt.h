@@ -1,4 +1,5 @@
-// The Werkstatt program: the window, and the file named on the command line.
+// The Werkstatt program: the window, and the file named on the command line
+// (--help and --version are answered without a window).
 #pragma once
 
 namespace werkstatt {

@@ -22,6 +22,13 @@ std::shared_ptr<const std::string> shared_bytes(std::string bytes) {
 
 QString quoted(const QString& path) { return u'\u201E' + QFileInfo(path).fileName() + u'\u201C'; }
 
+// A sound as the subject of the checks' sentences.
+show::Said sound_part_name(const Sound& s) {
+  if (!s.from_file)
+    return {s.name.toStdString(), QStringLiteral("Der ") + s.name};
+  return show::Said{"sound ", QStringLiteral("Der Klang ")} + show::quoted(s.name.toStdString());
+}
+
 // A number as the viewer parses it, as short as it goes ("512", "10.5").
 std::string number(float v) {
   char buf[32];
@@ -48,14 +55,26 @@ Picture decode_picture(std::shared_ptr<const std::string> bytes, Decode decode =
   return p;
 }
 
-QString show_picture_refusal() {
-  return QStringLiteral("Das Bild dieser Show kann nicht gelesen werden.");
+// Why a picture is refused, said of `subject` (its file's name, or "Das
+// Bild dieser Show"); `none` when no more is known.
+QString refusal_of(const QString& subject, show::PictureProblem problem, const QString& none) {
+  if (problem == show::PictureProblem::None)
+    return subject + none;
+  QString why = subject + show::picture_problem_text(problem).de + u'.';
+  if (problem == show::PictureProblem::CutShort)
+    why += QStringLiteral(" Bitte das ganze Bild noch einmal holen.");
+  return why;
 }
 
-QString picture_refusal(const QString& path) {
-  return quoted(path) +
-         QStringLiteral(" ist weder ein Bild, das die Viewer zeigen können (JPEG, PNG, GIF oder "
-                        "BMP bis 250 Megapixel), noch eine Show.");
+QString show_picture_refusal(show::PictureProblem problem) {
+  return refusal_of(QStringLiteral("Das Bild dieser Show"), problem,
+                    QStringLiteral(" kann nicht gelesen werden."));
+}
+
+QString picture_refusal(const QString& path, show::PictureProblem problem) {
+  return refusal_of(quoted(path), problem,
+                    QStringLiteral(" ist weder ein Bild, das die Viewer zeigen können (JPEG, PNG, "
+                                   "GIF oder BMP bis 250 Megapixel), noch eine Show."));
 }
 
 // A placed slot without text is written with one more, empty field after
@@ -82,18 +101,26 @@ Slots slots_from(const payload::HotspotParse& parse) {
   return spots;
 }
 
-// One change of a slot. Typing into one slot's text is one step.
+// How changes of one slot in a row become one step.
+enum class Run {
+  None = -1,   // every change is a step
+  Typing = 1,  // typing into its text
+  Keys = 2,    // moving it with keys, in one run of them
+};
+
+// One change of a slot.
 class SlotCommand : public QUndoCommand {
  public:
-  SlotCommand(ShowModel* m, int i, Slot before, Slot after, const QString& name, bool typing)
+  SlotCommand(ShowModel* m, int i, Slot before, Slot after, const QString& name, Run run,
+              int run_number = 0)
       : QUndoCommand(name), m_(m), i_(i), before_(std::move(before)), after_(std::move(after)),
-        typing_(typing) {}
+        run_(run), run_number_(run_number) {}
   void redo() override { m_->apply_slot(i_, after_); }
   void undo() override { m_->apply_slot(i_, before_); }
-  int id() const override { return typing_ ? 1 : -1; }
+  int id() const override { return static_cast<int>(run_); }
   bool mergeWith(const QUndoCommand* other) override {
     const auto* c = static_cast<const SlotCommand*>(other);
-    if (c->i_ != i_)
+    if (c->i_ != i_ || c->run_number_ != run_number_)
       return false;
     after_ = c->after_;
     return true;
@@ -103,7 +130,8 @@ class SlotCommand : public QUndoCommand {
   ShowModel* m_;
   int i_;
   Slot before_, after_;
-  bool typing_;
+  Run run_;
+  int run_number_;
 };
 
 // One change of a whole value (sound, start mode, kind).
@@ -153,13 +181,13 @@ Loaded read_show_bytes(std::shared_ptr<const std::string> file, const StubKind& 
   }
   r.picture = decode_picture(shared_bytes(std::string(parts.picture)), decode);
   if (!r.picture.valid()) {
-    r.error = show_picture_refusal();
+    r.error = show_picture_refusal(r.picture.info.problem);
     return r;
   }
   if (text)
     r.spots = slots_from(*text);
   if (parts.has_sound)
-    r.sound = Sound{shared_bytes(std::string(parts.sound)), QStringLiteral("Klang der Show")};
+    r.sound = Sound{shared_bytes(std::string(parts.sound)), QStringLiteral("Klang der Show"), false};
   r.start_mode = parts.start_mode == 'A' ? 'A' : 'K';
   const size_t stub_end = static_cast<size_t>(parts.picture.data() - file->data()) -
                           payload::marker_pano().size();
@@ -181,13 +209,13 @@ Loaded read_page_bytes(std::string_view page, Decode decode) {
   r.is_show = true;
   r.picture = decode_picture(shared_bytes(std::move(read.picture)), decode);
   if (!r.picture.valid()) {
-    r.error = show_picture_refusal();
+    r.error = show_picture_refusal(r.picture.info.problem);
     return r;
   }
   if (const auto text = payload::parse_hotspots(read.hotspots))
     r.spots = slots_from(*text);
   if (read.sound)
-    r.sound = Sound{shared_bytes(std::move(*read.sound)), QStringLiteral("Klang der Webseite (MP3)")};
+    r.sound = Sound{shared_bytes(std::move(*read.sound)), QStringLiteral("Klang der Webseite (MP3)"), false};
   r.start_mode = read.start_mode;
   r.kind = read.kind;
   return r;
@@ -199,8 +227,7 @@ Loaded read_file(const QString& path, const StubKind& stub_kind, Decode decode) 
   show::FileRead file = show::read_regular_file(path);
   if (!file.error.empty()) {
     Loaded r;
-    r.error = quoted(path) + QStringLiteral(" kann nicht gelesen werden: ") +
-              QString::fromStdString(file.error);
+    r.error = quoted(path) + QStringLiteral(" kann nicht gelesen werden: ") + file.error.de;
     return r;
   }
   auto bytes = shared_bytes(std::move(file.bytes));
@@ -228,7 +255,7 @@ Loaded read_file(const QString& path, const StubKind& stub_kind, Decode decode) 
   }
   r.picture = decode_picture(bytes, decode);
   if (!r.picture.valid())
-    r.error = picture_refusal(path);
+    r.error = picture_refusal(path, r.picture.info.problem);
   return r;
 }
 
@@ -236,9 +263,11 @@ void decode_whole(Loaded& loaded, const QString& path) {
   if (!loaded.error.isEmpty() || !loaded.picture.bytes || loaded.picture.decoded)
     return;
   loaded.picture = decode_picture(loaded.picture.bytes);
-  if (!loaded.picture.valid())
-    loaded.error = loaded.is_show ? quoted(path) + QStringLiteral(": ") + show_picture_refusal()
-                                  : picture_refusal(path);
+  if (!loaded.picture.valid()) {
+    const show::PictureProblem problem = loaded.picture.info.problem;
+    loaded.error = loaded.is_show ? quoted(path) + QStringLiteral(": ") + show_picture_refusal(problem)
+                                  : picture_refusal(path, problem);
+  }
 }
 
 QImage first_look(const Picture& picture, QSize box) {
@@ -255,18 +284,24 @@ QImage first_look(const Picture& picture, QSize box) {
 std::optional<Sound> read_sound_file(const QString& path, QString& error) {
   show::FileRead file = show::read_regular_file(path);
   if (!file.error.empty()) {
-    error = quoted(path) + QStringLiteral(" kann nicht gelesen werden: ") +
-            QString::fromStdString(file.error);
+    error = quoted(path) + QStringLiteral(" kann nicht gelesen werden: ") + file.error.de;
     return std::nullopt;
   }
-  const show::Part part{"sound", file.bytes};
-  if (file.bytes.empty() || !show::check_sound(part).empty() ||
-      !show::find_any_marker(file.bytes).empty()) {
-    error = quoted(path) +
-            QStringLiteral(" kann kein Viewer abspielen: nur MIDI- und MP3-Dateien gehen.");
-    return std::nullopt;
+  Sound sound{nullptr, QFileInfo(path).fileName()};
+  const show::Part part{sound_part_name(sound), file.bytes};
+  if (file.bytes.empty()) {
+    error = quoted(path) + QStringLiteral(" ist leer.");
+  } else if (const show::Said why = show::check_sound(part); !why.empty()) {
+    error = why.de + u'.';
+  } else if (const std::string m = show::find_any_marker(file.bytes); !m.empty()) {
+    error = quoted(path) + QStringLiteral(" enthält %1, eine Marke des Pakets: eine Show kann "
+                                          "diesen Klang nicht tragen.")
+                               .arg(QString::fromStdString(m));
   }
-  return Sound{shared_bytes(std::move(file.bytes)), QFileInfo(path).fileName()};
+  if (!error.isEmpty())
+    return std::nullopt;
+  sound.bytes = shared_bytes(std::move(file.bytes));
+  return sound;
 }
 
 // ---- the model ----------------------------------------------------------------
@@ -321,11 +356,18 @@ int ShowModel::place(QPointF point) {
   const QPointF p = clamp_point(point);
   Slot after{true, static_cast<float>(p.x()), static_cast<float>(p.y()), {}};
   undo_.push(new SlotCommand(this, i, slot(i), after,
-                             QStringLiteral("Hotspot %1 setzen").arg(i + 1), false));
+                             QStringLiteral("Hotspot %1 setzen").arg(i + 1), Run::None));
   return i;
 }
 
-void ShowModel::move(int i, QPointF point) {
+void ShowModel::move(int i, QPointF point) { move_marker(i, point, -1); }
+
+void ShowModel::step(int i, QPoint by, int run) {
+  if (i >= 0 && i < kSlots)
+    move_marker(i, QPointF(slot(i).x, slot(i).y) + QPointF(by), run);
+}
+
+void ShowModel::move_marker(int i, QPointF point, int run) {
   if (i < 0 || i >= kSlots || !slot(i).used)
     return;
   const QPointF p = clamp_point(point);
@@ -334,15 +376,15 @@ void ShowModel::move(int i, QPointF point) {
   after.y = static_cast<float>(p.y());
   if (after == slot(i))
     return;
-  undo_.push(new SlotCommand(this, i, slot(i), after,
-                             QStringLiteral("Hotspot %1 verschieben").arg(i + 1), false));
+  undo_.push(new SlotCommand(this, i, slot(i), after, QStringLiteral("Hotspot %1 verschieben").arg(i + 1),
+                             run < 0 ? Run::None : Run::Keys, run));
 }
 
 void ShowModel::remove(int i) {
   if (i < 0 || i >= kSlots || !slot(i).used)
     return;
   undo_.push(new SlotCommand(this, i, slot(i), Slot{},
-                             QStringLiteral("Hotspot %1 entfernen").arg(i + 1), false));
+                             QStringLiteral("Hotspot %1 entfernen").arg(i + 1), Run::None));
 }
 
 QString ShowModel::set_text(int i, const QString& text) {
@@ -353,7 +395,7 @@ QString ShowModel::set_text(int i, const QString& text) {
   Slot after = slot(i);
   after.text = text;
   undo_.push(new SlotCommand(this, i, slot(i), after,
-                             QStringLiteral("Text von Hotspot %1").arg(i + 1), true));
+                             QStringLiteral("Text von Hotspot %1").arg(i + 1), Run::Typing));
   return {};
 }
 
@@ -425,14 +467,17 @@ QList<int> ShowModel::textless() const {
 }
 
 show::Parts ShowModel::parts(std::string_view stub, const std::string& text) const {
-  show::Parts p{{kind_ == Kind::Tall ? "Viewer Tormelin-vertikal" : "Viewer Tormelin", stub},
-                {"Bild", *picture_.bytes},
-                {"Hotspots", text},
+  const bool tall = kind_ == Kind::Tall;
+  show::Parts p{{{tall ? "viewer Tormelin-vertikal" : "viewer Tormelin",
+                  tall ? QStringLiteral("Der Viewer Tormelin-vertikal") : QStringLiteral("Der Viewer Tormelin")},
+                 stub},
+                {{"picture", QStringLiteral("Das Bild")}, *picture_.bytes},
+                {{"hotspot text", QStringLiteral("Der Hotspot-Text")}, text},
                 std::nullopt,
                 start_mode_,
                 picture_.decoded ? std::optional(picture_.info) : std::nullopt};
   if (sound_)
-    p.sound = show::Part{"Klang " + sound_->name.toStdString(), *sound_->bytes};
+    p.sound = show::Part{sound_part_name(*sound_), *sound_->bytes};
   return p;
 }
 
@@ -440,7 +485,7 @@ QString ShowModel::write(const QString& path, std::string_view stub, bool replac
   if (!has_picture())
     return QStringLiteral("Es ist kein Bild geöffnet.");
   const std::string text = hotspot_text();
-  return QString::fromStdString(show::write_show(path, parts(stub, text), replace));
+  return show::write_show(path, parts(stub, text), replace).de;
 }
 
 QString ShowModel::write_page(const QString& path, const QByteArray& font,
@@ -448,7 +493,7 @@ QString ShowModel::write_page(const QString& path, const QByteArray& font,
   if (!has_picture())
     return QStringLiteral("Es ist kein Bild geöffnet.");
   const std::string text = hotspot_text();
-  return QString::fromStdString(show::write_web_show(path, parts({}, text), kind_, true, font, report));
+  return show::write_web_show(path, parts({}, text), kind_, true, font, report).de;
 }
 
 QString ShowModel::save(const QString& path, std::string_view stub, bool mark_saved) {

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPoint>
 #include <QPointF>
 #include <QString>
 #include <QUndoStack>
@@ -50,7 +51,8 @@ struct Picture {
 
 struct Sound {
   std::shared_ptr<const std::string> bytes;
-  QString name;  // the file it came from, for display
+  QString name;  // the file it came from, or where else, for display
+  bool from_file = true;  // `name` is a file's name
   bool midi() const { return bytes && bytes->rfind("MThd", 0) == 0; }
 };
 
@@ -114,6 +116,9 @@ class ShowModel : public QObject {
 
   // A new document from what was read; nothing to undo, nothing unsaved.
   void load(Loaded loaded);
+  // The document counts as unsaved until it is saved (changes rescued
+  // from an earlier end, opened for the show they belong to).
+  void mark_unsaved() { undo_.resetClean(); }
   // The whole picture, decoded, for the one loaded from its header only:
   // slots, undo and unsaved changes stay as they are.
   void set_decoded(const Picture& picture);
@@ -124,6 +129,9 @@ class ShowModel : public QObject {
   // under it, kept inside the picture); its index, -1 when none is free.
   int place(QPointF point);
   void move(int i, QPointF point);
+  // Moves slot i's marker by `by` picture pixels (kept inside the picture);
+  // the moves of one `run` are one undo step.
+  void step(int i, QPoint by, int run);
   void remove(int i);
   // Changes slot i's text; consecutive changes of one slot are one undo
   // step. Refused text changes nothing: the reason (German) comes back.
@@ -168,6 +176,9 @@ class ShowModel : public QObject {
 
  private:
   QString write(const QString& path, std::string_view stub, bool replace) const;
+  // Slot i's marker to `point`; the moves of one `run` of keys are one
+  // undo step, a run below 0 is a step of its own.
+  void move_marker(int i, QPointF point, int run);
 
   QUndoStack undo_;
   Picture picture_;

@@ -17,7 +17,7 @@ StubRead FileStubs::read(Kind kind) const {
   r.file = show::map_regular_file(path);
   if (!r.file.error().empty())
     r.error = QStringLiteral("Der Viewer „%1“ kann nicht gelesen werden: %2")
-                  .arg(path, QString::fromStdString(r.file.error()));
+                  .arg(path, r.file.error().de);
   else
     r.bytes = r.file.bytes();
   return r;
@@ -71,7 +71,7 @@ StubRead LauncherStubs::read(Kind kind) const {
   r.file = show::map_regular_file(launcher_);
   if (!r.file.error().empty()) {
     r.error = QStringLiteral("Die eigene Programmdatei kann nicht gelesen werden: %1")
-                  .arg(QString::fromStdString(r.file.error()));
+                  .arg(r.file.error().de);
     return r;
   }
   // The field is changed in this process's copy of its page only.

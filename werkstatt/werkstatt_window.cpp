@@ -5,6 +5,7 @@
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
@@ -29,6 +30,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QUndoStack>
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +38,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "about.h"
 #include "band_scale.h"
 #include "end_signals.h"
 #include "form_support.h"
@@ -55,6 +58,12 @@ constexpr int kPreviewSide = 2560;     // the drawn copy's longest side at most,
 constexpr int kListenPollMs = 250;     // how often the end of a played sound is looked for
 constexpr int kPreviewEndMs = 3000;    // a preview's time to end on SIGTERM before it is killed
 constexpr int kKeptNames = 20;         // numbered names tried for the unsaved changes
+// The small screen that every hotspot text should fit on, pixels, and
+// what a desktop takes of its height (title bar and panel).
+constexpr QSize kSmallScreen(1366, 768);
+constexpr int kDesktopTakes = 60;
+constexpr QSize kWindowSize(1200, 760);  // the window's size at the start, pixels
+constexpr int kTitleBar = 40;            // what a title bar may take of the screen's height, pixels
 constexpr const char* kProgram = "Tormelin-Werkstatt";
 
 const char* const kHelpIntro =
@@ -72,6 +81,9 @@ const char* const kHelpKeys[][2] = {
     {"Strg+Z", "Rückgängig"},
     {"Strg+Umschalt+Z, Strg+Y", "Wiederholen"},
     {"Entf", "Gewählten Hotspot entfernen"},
+    {"Pfeiltasten", "Gewählten Hotspot um einen Bildpunkt verschieben"},
+    {"Umschalt+Pfeiltasten", "… um zehn Bildpunkte"},
+    {"Rechte Maustaste auf einem Hotspot", "Text bearbeiten oder entfernen"},
     {"+ / − / 0", "Vergrößern / Verkleinern / Einpassen"},
     {"1", "Originalgröße: ein Bildpunkt je Bildschirmpunkt"},
     {"Mausrad", "Vergrößern und verkleinern"},
@@ -98,8 +110,14 @@ QString help_text() {
 class SlotText : public QPlainTextEdit {
  public:
   using QPlainTextEdit::QPlainTextEdit;
+  std::function<void()> on_focus;  // the text gets the keyboard
 
  protected:
+  void focusInEvent(QFocusEvent* e) override {
+    QPlainTextEdit::focusInEvent(e);
+    if (on_focus)
+      on_focus();
+  }
   bool event(QEvent* e) override {
     if (e->type() == QEvent::ShortcutOverride) {
       auto* k = static_cast<QKeyEvent*>(e);
@@ -146,14 +164,36 @@ class SlotRow : public QFrame {
     text->setTabChangesFocus(true);
     text->setPlaceholderText(QStringLiteral("Text des Hotspots"));
     text->setFixedHeight(text->fontMetrics().lineSpacing() * 3 + 10);
+    fit = new QLabel(this);
+    fit->setObjectName(QStringLiteral("fit%1").arg(i + 1));
+    fit->setWordWrap(true);
+    fit->setStyleSheet(QStringLiteral("color:#8a4b00;"));
+    fit->hide();
     grid->addWidget(number, 0, 0);
     grid->addWidget(position, 0, 1);
     grid->addWidget(remove, 0, 2);
     grid->addWidget(text, 1, 0, 1, 3);
+    grid->addWidget(fit, 2, 0, 1, 3);
     grid->setColumnStretch(1, 1);
   }
 
-  void show_slot(const Slot& s, bool selected) {
+  // Whether the text fits the popup of a small screen, as the viewers show it.
+  void show_fit(form::PopupFit how) {
+    fit->setText(how == form::PopupFit::Scrolls
+                     ? QStringLiteral("Zu lang für einen Bildschirm von %1 × %2: die Show zeigt den "
+                                      "Text dort breiter und nur mit dem Mausrad ganz.")
+                           .arg(kSmallScreen.width())
+                           .arg(kSmallScreen.height())
+                     : QStringLiteral("Zu lang für einen Bildschirm von %1 × %2: die Show zeigt den "
+                                      "Text dort breiter.")
+                           .arg(kSmallScreen.width())
+                           .arg(kSmallScreen.height()));
+    fit->setVisible(how != form::PopupFit::AsDesigned && !text->isHidden());
+  }
+
+  // The slot's content; its text only when the model's differs from what
+  // is typed (an undo, a refused key), so that typing is never overwritten.
+  void show_slot(const Slot& s) {
     position->setText(position_text(s));
     remove->setVisible(s.used);
     text->setVisible(s.used);
@@ -162,6 +202,11 @@ class SlotRow : public QFrame {
       text->setPlainText(s.text);
       text->moveCursor(QTextCursor::End);
     }
+  }
+
+  void show_selected(bool selected) {
+    if (property("selected").toBool() == selected)
+      return;
     setStyleSheet(selected ? QStringLiteral("QFrame#row{background:#dbe8f7;}") : QString());
     setProperty("selected", selected);
   }
@@ -170,6 +215,7 @@ class SlotRow : public QFrame {
   QLabel* position;
   QToolButton* remove;
   SlotText* text;
+  QLabel* fit;  // when the text does not fit a small screen's popup
   std::function<void()> on_press;
 
  protected:
@@ -204,6 +250,19 @@ QString private_folder(const char* prefix) {
   return QFile::decodeName(dir);
 }
 
+// The part of a picture of `size` that a viewer of `kind` shows at its
+// smallest size on a small screen, where a popup must fit: at least as wide
+// (wide shows) or as high (tall shows) as the screen.
+QSize small_screen_part(QSize size, Kind kind) {
+  const QSize screen(kSmallScreen.width(), kSmallScreen.height() - kDesktopTakes);
+  if (size.isEmpty())
+    return screen;
+  const double scale = kind == Kind::Wide ? std::max(1.0, double(screen.width()) / size.width())
+                                          : std::max(1.0, double(screen.height()) / size.height());
+  return QSize(std::min(screen.width(), int(size.width() * scale)),
+               std::min(screen.height(), int(size.height() * scale)));
+}
+
 // What the maker should know before a picture of `size` goes into a web page.
 QString page_size_note(QSize size) {
   const QSize page = show::web_size(size);
@@ -223,18 +282,18 @@ QString page_size_note(QSize size) {
 WindowEnv desktop_env(const Stubs& stubs) {
   WindowEnv env;
   env.stubs = &stubs;
-  env.ask_open = [](bool picture_only) {
+  env.ask_open = [](bool picture_only, const QString& folder) {
     return QFileDialog::getOpenFileName(
         tk::dialog_parent(),
         picture_only ? QStringLiteral("Neue Show aus einem Bild") : QStringLiteral("Öffnen"),
-        QString(),
+        folder,
         picture_only ? QStringLiteral("Bilder (*.jpg *.jpeg *.png *.gif *.bmp);;Alle Dateien (*)")
                      : QStringLiteral("Bilder und Shows (*);;Bilder (*.jpg *.jpeg *.png *.gif *.bmp)"),
         nullptr, QFileDialog::DontUseNativeDialog);
   };
-  env.ask_sound = [] {
+  env.ask_sound = [](const QString& folder) {
     return QFileDialog::getOpenFileName(
-        tk::dialog_parent(), QStringLiteral("Klang wählen"), QString(),
+        tk::dialog_parent(), QStringLiteral("Klang wählen"), folder,
         QStringLiteral("MIDI und MP3 (*.mid *.midi *.mp3);;Alle Dateien (*)"), nullptr,
         QFileDialog::DontUseNativeDialog);
   };
@@ -247,9 +306,9 @@ WindowEnv desktop_env(const Stubs& stubs) {
     QMessageBox box(QMessageBox::Question, QString::fromLatin1(kProgram),
                     QStringLiteral("Änderungen speichern?"), QMessageBox::NoButton,
                     tk::dialog_parent());
-    auto* save = box.addButton(QStringLiteral("Speichern"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("Verwerfen"), QMessageBox::DestructiveRole);
-    auto* cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+    auto* save = box.addButton(QStringLiteral("&Speichern"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("&Verwerfen"), QMessageBox::DestructiveRole);
+    auto* cancel = box.addButton(QStringLiteral("&Abbrechen"), QMessageBox::RejectRole);
     box.setDefaultButton(save);
     box.setEscapeButton(cancel);
     box.exec();
@@ -258,6 +317,17 @@ WindowEnv desktop_env(const Stubs& stubs) {
     if (box.clickedButton() && box.clickedButton() != cancel)
       return int(QMessageBox::Discard);
     return int(QMessageBox::Cancel);  // also a box closed without an answer
+  };
+  env.ask_open_rescued = [](const QString& question) {
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kProgram), question,
+                    QMessageBox::NoButton, tk::dialog_parent());
+    box.setTextFormat(Qt::PlainText);
+    auto* open = box.addButton(QStringLiteral("Gesicherte &öffnen"), QMessageBox::AcceptRole);
+    auto* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::RejectRole);
+    box.setDefaultButton(open);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == open;
   };
   env.error_box = [](const QString& text) {
     QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kProgram), text, QMessageBox::Ok,
@@ -274,14 +344,17 @@ WindowEnv desktop_env(const Stubs& stubs) {
     p.startDetached();
   };
   env.note_box = [](const QString& text) {
-    QMessageBox box(QMessageBox::Information, QString::fromLatin1(kProgram), text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Information, QString::fromLatin1(kProgram), text, QMessageBox::Ok,
+                    tk::dialog_parent());
     box.setTextFormat(Qt::PlainText);
     box.exec();
   };
+  env.settings_file = settings_file();
   return env;
 }
 
-WerkstattWindow::WerkstattWindow(WindowEnv env) : env_(std::move(env)) {
+WerkstattWindow::WerkstattWindow(WindowEnv env)
+    : env_(std::move(env)), remembered_(env_.settings_file) {
   setWindowIcon(form::program_icon());
   setAcceptDrops(true);
   view_ = new PictureView(this);
@@ -316,6 +389,9 @@ WerkstattWindow::WerkstattWindow(WindowEnv env) : env_(std::move(env)) {
     view_->setFocus(Qt::MouseFocusReason);  // Entf then removes it
   });
   connect(view_, &PictureView::markerMoved, this, [this](int i, QPointF p) { model_.move(i, p); });
+  connect(view_, &PictureView::markerMenu, this, [this](int i, QPoint at) { marker_menu(i)->popup(at); });
+  connect(view_, &PictureView::arrowStep, this, [this](QPoint step) { model_.step(selected_, step, arrow_run_); });
+  connect(view_, &PictureView::arrowsEnded, this, [this] { ++arrow_run_; });
   connect(view_, &PictureView::zoomChanged, this, [this](double z) {
     if (model_.has_picture())
       say(QStringLiteral("Zoom %1 %").arg(std::lround(z * 100)));
@@ -329,7 +405,12 @@ WerkstattWindow::WerkstattWindow(WindowEnv env) : env_(std::move(env)) {
   on_reset();
   say(QStringLiteral("Öffnen Sie ein Panoramabild (Strg+N) oder eine Show (Strg+O), "
                      "oder ziehen Sie eines ins Fenster."));
-  resize(1200, 760);
+  // Its size, but on a small screen no larger than the screen leaves room
+  // for (with the title bar).
+  QSize size = kWindowSize;
+  if (const QScreen* on = screen())
+    size = size.boundedTo(on->availableGeometry().size() - QSize(0, kTitleBar));
+  resize(size);
 }
 
 WerkstattWindow::~WerkstattWindow() {
@@ -393,15 +474,16 @@ void WerkstattWindow::build_panel() {
     connect(row->text, &QPlainTextEdit::textChanged, this, [this, i, row] {
       const QString why = model_.set_text(i, row->text->toPlainText());
       if (!why.isEmpty()) {
-        row->show_slot(model_.slot(i), selected_ == i);
+        row->show_slot(model_.slot(i));
         say(why);
         QApplication::beep();
       }
     });
-    connect(row->text, &SlotText::cursorPositionChanged, this, [this, i] {
-      if (selected_ != i && rows_[static_cast<size_t>(i)]->text->hasFocus())
+    // The slot whose text gets the keyboard is the chosen one.
+    row->text->on_focus = [this, i] {
+      if (selected_ != i)
         select(i);
-    });
+    };
   }
   box->addWidget(kind_box);
   box->addWidget(mode_box);
@@ -419,7 +501,7 @@ void WerkstattWindow::build_panel() {
 
 void WerkstattWindow::build_actions() {
   const auto add = [this](QMenu* menu, const char* name, const QString& text,
-                          QList<QKeySequence> keys, std::function<void()> run) {
+                          QList<QKeySequence> keys, std::function<void()> run) -> QAction* {
     auto* a = new QAction(text, this);
     a->setObjectName(QString::fromLatin1(name));
     a->setShortcuts(keys);
@@ -431,13 +513,16 @@ void WerkstattWindow::build_actions() {
   };
   QMenu* file = menuBar()->addMenu(QStringLiteral("&Datei"));
   add(file, "new", QStringLiteral("&Neu…"), {QKeySequence::New}, [this] {
-    if (const QString p = env_.ask_open(true); !p.isEmpty())
+    if (const QString p = env_.ask_open(true, dialog_folder()); !p.isEmpty())
       open_file(p);
   });
   add(file, "open", QStringLiteral("Ö&ffnen…"), {QKeySequence::Open}, [this] {
-    if (const QString p = env_.ask_open(false); !p.isEmpty())
+    if (const QString p = env_.ask_open(false, dialog_folder()); !p.isEmpty())
       open_file(p);
   });
+  recent_menu_ = file->addMenu(QStringLiteral("&Zuletzt geöffnet"));
+  recent_menu_->setObjectName(QStringLiteral("recent"));
+  show_recent();
   file->addSeparator();
   add(file, "save", QStringLiteral("&Speichern"), {QKeySequence::Save}, [this] { save(); });
   add(file, "saveAs", QStringLiteral("Speichern &unter…"),
@@ -452,16 +537,22 @@ void WerkstattWindow::build_actions() {
       [this] { close(); });
 
   QMenu* edit = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
-  QAction* undo = model_.undo_stack()->createUndoAction(this, QStringLiteral("Rückgängig:"));
-  undo->setObjectName(QStringLiteral("undo"));
-  undo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
-  QAction* redo = model_.undo_stack()->createRedoAction(this, QStringLiteral("Wiederholen:"));
-  redo->setObjectName(QStringLiteral("redo"));
-  redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-  for (QAction* a : {undo, redo}) {
-    edit->addAction(a);
-    addAction(a);
-  }
+  // "Rückgängig: Hotspot 1 setzen", and only "Rückgängig" with nothing to undo.
+  QUndoStack* stack = model_.undo_stack();
+  QAction* undo = add(edit, "undo", QStringLiteral("&Rückgängig"), {QKeySequence(Qt::CTRL | Qt::Key_Z)},
+                      [stack] { stack->undo(); });
+  QAction* redo = add(edit, "redo", QStringLiteral("&Wiederholen"),
+                      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
+                      [stack] { stack->redo(); });
+  const auto named = [](QAction* a, const QString& verb) {
+    return [a, verb](const QString& what) { a->setText(what.isEmpty() ? verb : verb + QStringLiteral(": ") + what); };
+  };
+  connect(stack, &QUndoStack::undoTextChanged, undo, named(undo, QStringLiteral("&Rückgängig")));
+  connect(stack, &QUndoStack::redoTextChanged, redo, named(redo, QStringLiteral("&Wiederholen")));
+  connect(stack, &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
+  connect(stack, &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
+  undo->setEnabled(false);
+  redo->setEnabled(false);
   edit->addSeparator();
   add(edit, "remove", QStringLiteral("Hotspot &entfernen"), {QKeySequence(Qt::Key_Delete)},
       [this] { remove_selected(); });
@@ -481,6 +572,38 @@ void WerkstattWindow::build_actions() {
   add(help, "about", QStringLiteral("Ü&ber Tormelin-Werkstatt"), {}, [this] { show_about(); });
 }
 
+QMenu* WerkstattWindow::marker_menu(int i) {
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("markerMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  QAction* edit_text = menu->addAction(QStringLiteral("Text &bearbeiten"), this, [this, i] {
+    select(i);
+    QPlainTextEdit* text = slot_text(i);
+    text->setFocus(Qt::OtherFocusReason);
+    text->moveCursor(QTextCursor::End);
+  });
+  edit_text->setObjectName(QStringLiteral("markerEditText"));
+  QAction* remove = menu->addAction(QStringLiteral("&Entfernen"), this, [this, i] { model_.remove(i); });
+  remove->setObjectName(QStringLiteral("markerRemove"));
+  select(i);
+  return menu;
+}
+
+void WerkstattWindow::show_about() {
+  QMessageBox box(QMessageBox::Information, QStringLiteral("Über Tormelin-Werkstatt"), about_text(),
+                  QMessageBox::Ok, this);
+  box.setObjectName(QStringLiteral("about"));
+  box.setTextFormat(Qt::PlainText);
+  box.setIconPixmap(windowIcon().pixmap(64, 64));
+  QString details = QStringLiteral("Tormelin\n\n") + own_licence();
+  if (const QString carried = carried_licences(); !carried.isEmpty())
+    details += QStringLiteral("\n\nMitgebracht:\n\n") + carried;
+  else  // the development program
+    box.setInformativeText(QStringLiteral("Diese Fassung läuft auf den Bibliotheken des Systems."));
+  box.setDetailedText(details);
+  box.exec();
+}
+
 QPlainTextEdit* WerkstattWindow::slot_text(int i) const { return rows_[static_cast<size_t>(i)]->text; }
 
 QAction* WerkstattWindow::action(const QString& name) const { return findChild<QAction*>(name); }
@@ -491,10 +614,113 @@ void WerkstattWindow::say(const QString& text) { status_->setText(text); }
 
 // ---- opening ----------------------------------------------------------------------
 
+QString WerkstattWindow::dialog_folder() const {
+  const QString folder = remembered_.folder();
+  return folder.isEmpty() ? picture_dir_ : folder;
+}
+
+void WerkstattWindow::used(const QString& path) {
+  remembered_.used(path);
+  show_recent();
+}
+
+void WerkstattWindow::show_recent() {
+  recent_menu_->clear();
+  const QStringList& recent = remembered_.recent();
+  for (qsizetype i = 0; i < recent.size(); ++i) {
+    const QFileInfo info(recent[i]);
+    // The number is the menu's key; an & of the name stays an &.
+    QString name = QStringLiteral("%1   (%2)").arg(info.fileName(), info.path());
+    name.replace(u'&', QStringLiteral("&&"));
+    QAction* a = recent_menu_->addAction(QStringLiteral("&%1 ").arg(i + 1) + name);
+    a->setObjectName(QStringLiteral("recent%1").arg(i + 1));
+    a->setStatusTip(recent[i]);
+    connect(a, &QAction::triggered, this, [this, path = recent[i]] { open_recent(path); });
+  }
+  recent_menu_->addSeparator();
+  QAction* clear = recent_menu_->addAction(QStringLiteral("Liste &leeren"));
+  clear->setObjectName(QStringLiteral("recentClear"));
+  connect(clear, &QAction::triggered, this, [this] {
+    remembered_.forget_all();
+    show_recent();
+  });
+  recent_menu_->setEnabled(!recent.isEmpty());
+}
+
+void WerkstattWindow::open_recent(const QString& path) {
+  if (QFileInfo::exists(path)) {
+    open_file(path);
+    return;
+  }
+  remembered_.forget(path);
+  show_recent();
+  const QString note = QStringLiteral("„%1“ ist nicht mehr da (verschoben, umbenannt oder gelöscht) "
+                                      "und wurde aus der Liste genommen.")
+                           .arg(QFileInfo(path).fileName());
+  say(note);
+  env_.note_box(note);
+}
+
 void WerkstattWindow::open_file(const QString& path) {
   if (loader_ || !maybe_save())
     return;
-  start_load(path);
+  rescuing_ = rescued_for(path);
+  if (rescuing_) {
+    const QFileInfo rescued(rescuing_->file);
+    const QString question =
+        QStringLiteral("Von „%1“ gibt es ungespeicherte Änderungen aus einer früheren Sitzung, "
+                       "gesichert am %2 um %3 Uhr in „%4“.\n\nSollen diese geöffnet werden?")
+            .arg(QFileInfo(path).fileName(),
+                 rescued.lastModified().toString(QStringLiteral("dd.MM.yyyy")),
+                 rescued.lastModified().toString(QStringLiteral("HH:mm")), rescued.fileName());
+    if (!env_.ask_open_rescued || !env_.ask_open_rescued(question))
+      rescuing_.reset();
+  }
+  start_load(rescuing_ ? rescuing_->file : path);
+}
+
+std::optional<WerkstattWindow::Rescued> WerkstattWindow::rescued_for(const QString& path) {
+  const QFileInfo info(path);
+  if (info.fileName().contains(QStringLiteral(".ungespeichert")))
+    return std::nullopt;
+  // A show's changes are kept as SHOW.ungespeichert, a new show's beside
+  // its picture without the picture's suffix; numbered when taken.
+  std::optional<Rescued> newest;
+  QDateTime newest_time = info.lastModified();
+  const QString show_base = info.absoluteFilePath();
+  const QString picture_base = QDir(info.absolutePath()).filePath(info.completeBaseName());
+  for (const QString& base : {show_base, picture_base}) {
+    for (int n = 1; n <= kKeptNames; ++n) {
+      const QFileInfo kept(base + QStringLiteral(".ungespeichert") +
+                           (n > 1 ? QStringLiteral("-%1").arg(n) : QString()));
+      if (kept.isFile() && kept.lastModified() > newest_time) {
+        newest_time = kept.lastModified();
+        newest = Rescued{kept.absoluteFilePath(), show_base, false};
+      }
+    }
+    if (picture_base == show_base)
+      break;
+  }
+  if (newest)
+    newest->of_show = payload::carries_package(payload::OwnFile::at(QFile::encodeName(show_base)));
+  return newest;
+}
+
+void WerkstattWindow::take_names(const Loaded& loaded, const QString& path) {
+  rescued_file_.clear();
+  if (rescuing_) {
+    // The rescued changes stand for their show or picture: saving writes
+    // the show, or asks for a name beside the picture.
+    const QFileInfo original(rescuing_->original);
+    show_path_ = rescuing_->of_show ? original.absoluteFilePath() : QString();
+    name_ = rescuing_->of_show ? original.fileName() : original.completeBaseName();
+    picture_dir_ = original.absolutePath();
+    return;
+  }
+  const QFileInfo info(path);
+  show_path_ = loaded.is_show ? info.absoluteFilePath() : QString();
+  name_ = loaded.is_show ? info.fileName() : info.completeBaseName();
+  picture_dir_ = info.absolutePath();
 }
 
 void WerkstattWindow::start_load(const QString& path) {
@@ -556,10 +782,7 @@ void WerkstattWindow::wait_for_load() {
 void WerkstattWindow::show_first_look(Loaded loaded, const QImage& look, const QString& path) {
   if (!loader_)
     return;
-  const QFileInfo info(path);
-  show_path_ = loaded.is_show ? info.absoluteFilePath() : QString();
-  name_ = loaded.is_show ? info.fileName() : info.completeBaseName();
-  picture_dir_ = info.absolutePath();
+  take_names(loaded, path);
   const QSize size = loaded.picture.info.size;
   model_.load(std::move(loaded));
   view_->set_picture(size, QImage(), look);
@@ -581,21 +804,20 @@ void WerkstattWindow::finish_load(Loaded loaded, QImage preview, const QString& 
       model_.load(Loaded{});
       view_->set_picture({}, {}, {});
     }
+    rescuing_.reset();
     say(loaded.error);
     update_actions();
     env_.error_box(loaded.error);
     emit this->loaded(false);
     return;
   }
+  used(rescuing_ ? rescuing_->original : path);
   const QImage image = loaded.picture.image;
   if (looked) {
     model_.set_decoded(loaded.picture);
     view_->set_pixels(image, preview);
   } else {
-    const QFileInfo info(path);
-    show_path_ = loaded.is_show ? info.absoluteFilePath() : QString();
-    name_ = loaded.is_show ? info.fileName() : info.completeBaseName();
-    picture_dir_ = info.absolutePath();
+    take_names(loaded, path);
     model_.load(std::move(loaded));
     view_->set_picture(image.size(), image, preview);
   }
@@ -604,6 +826,14 @@ void WerkstattWindow::finish_load(Loaded loaded, QImage preview, const QString& 
   say(QStringLiteral("%1 × %2 Pixel. Ein Klick ins Bild setzt den nächsten Hotspot.")
           .arg(size.width())
           .arg(size.height()));
+  if (rescuing_) {
+    rescued_file_ = std::exchange(rescuing_, std::nullopt)->file;
+    model_.mark_unsaved();
+    update_title();
+    say(QStringLiteral("Die gesicherten Änderungen aus „%1“ sind geöffnet; gespeichert werden sie als "
+                       "„%2“.")
+            .arg(QFileInfo(rescued_file_).fileName(), name_));
+  }
   emit this->loaded(true);
 }
 
@@ -650,7 +880,13 @@ bool WerkstattWindow::write_to(const QString& path) {
     note += (note.isEmpty() ? QString() : QStringLiteral(", ")) + QString::number(i + 1);
   if (!note.isEmpty())
     note = QStringLiteral(" – ohne Text und in der Show nicht zu sehen: Hotspot ") + note;
+  // The rescued changes are saved now: their file goes, as an editor's
+  // backup does.
+  if (!rescued_file_.isEmpty() && QFile::remove(rescued_file_))
+    note += QStringLiteral(" – „%1“ ist entfernt").arg(QFileInfo(rescued_file_).fileName());
+  rescued_file_.clear();
   say(QStringLiteral("Gespeichert: %1").arg(path) + note);
+  used(path);
   return true;
 }
 
@@ -740,6 +976,7 @@ bool WerkstattWindow::save_page() {
     return false;
   }
   say(QStringLiteral("Als Webseite gespeichert: %1").arg(path) + how);
+  used(path);
   return true;
 }
 
@@ -778,10 +1015,12 @@ void WerkstattWindow::place_at(QPointF p) {
 }
 
 void WerkstattWindow::select(int i) {
+  if (i != selected_)
+    ++arrow_run_;
   selected_ = i;
   view_->set_selected(i);
   for (int k = 0; k < kSlots; ++k)
-    rows_[static_cast<size_t>(k)]->show_slot(model_.slot(k), k == i);
+    rows_[static_cast<size_t>(k)]->show_selected(k == i);
   if (i >= 0)
     findChild<QScrollArea*>(QStringLiteral("panel"))->ensureWidgetVisible(rows_[static_cast<size_t>(i)]);
   update_actions();
@@ -794,8 +1033,12 @@ void WerkstattWindow::remove_selected() {
 
 void WerkstattWindow::on_slot(int i) {
   const Slot& s = model_.slot(i);
-  rows_[static_cast<size_t>(i)]->show_slot(s, i == selected_);
-  view_->set_marker(i, s.used, QPointF(s.x, s.y));
+  SlotRow* row = rows_[static_cast<size_t>(i)];
+  row->show_slot(s);
+  row->show_fit(s.used && !s.text.isEmpty()
+                    ? form::popup_fit(s.text, small_screen_part(model_.picture().info.size, model_.kind()))
+                    : form::PopupFit::AsDesigned);
+  view_->set_marker(i, s.used, QPointF(s.x, s.y), s.text);
   update_actions();
 }
 
@@ -834,7 +1077,7 @@ void WerkstattWindow::on_mode() {
 }
 
 void WerkstattWindow::choose_sound() {
-  const QString path = env_.ask_sound();
+  const QString path = env_.ask_sound(dialog_folder());
   if (path.isEmpty())
     return;
   QString error;
@@ -875,6 +1118,7 @@ void WerkstattWindow::stop_listening() {
   listen_timer_->stop();
   media::mci_stop();
   media::mci_close();
+  media::mci_release_output();
   payload::remove_stale(listen_file_);
   listen_file_.clear();
   if (sound_listen_)
@@ -908,22 +1152,6 @@ void WerkstattWindow::show_help() {
   QMessageBox box(QMessageBox::Information, QStringLiteral("Hilfe – Tormelin-Werkstatt"),
                   help_text(), QMessageBox::Ok, this);
   box.setTextFormat(Qt::RichText);
-  box.exec();
-}
-
-void WerkstattWindow::show_about() {
-  QMessageBox box(QMessageBox::Information, QStringLiteral("Über Tormelin-Werkstatt"),
-                  QStringLiteral("Tormelin-Werkstatt %1\n\nFreie Software unter der MIT-Lizenz "
-                                 "(Expat), Copyright die Tormelin-Entwickler.")
-                      .arg(QStringLiteral(TORMELIN_VERSION)),
-                  QMessageBox::Ok, this);
-  // The portable program names what its runtime carries; the development
-  // program runs on the system's libraries.
-  QFile list(qEnvironmentVariable("TORMELIN_RUNTIME") + QStringLiteral("/share/licences.txt"));
-  if (qEnvironmentVariableIsSet("TORMELIN_RUNTIME") && list.open(QIODevice::ReadOnly))
-    box.setDetailedText(QString::fromUtf8(list.readAll()));
-  else
-    box.setInformativeText(QStringLiteral("Diese Fassung läuft auf den Bibliotheken des Systems."));
   box.exec();
 }
 

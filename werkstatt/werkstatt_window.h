@@ -9,13 +9,16 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "remembered.h"
 #include "show_model.h"
 #include "stubs.h"
 
 class QAction;
 class QButtonGroup;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -31,13 +34,17 @@ class SlotRow;
 // What the window asks the desktop; tests put in their own.
 struct WindowEnv {
   const Stubs* stubs = nullptr;
-  // A file to open (`what`: "Bild" for a new show, "Bild oder Show"), a
-  // sound, a path to save to (starting at `proposal`); empty: cancelled.
-  std::function<QString(bool picture_only)> ask_open;
-  std::function<QString()> ask_sound;
+  // A file to open (a picture for a new show, or a picture or show), a
+  // sound, starting in `folder`; a path to save to (starting at
+  // `proposal`); empty: cancelled.
+  std::function<QString(bool picture_only, const QString& folder)> ask_open;
+  std::function<QString(const QString& folder)> ask_sound;
   std::function<QString(const QString& proposal)> ask_save_path;
   // "Änderungen speichern?": Save, Discard or Cancel.
   std::function<int()> ask_save_changes;
+  // Whether to open the changes rescued at an earlier end (`question`
+  // tells which) in place of the file asked for.
+  std::function<bool(const QString& question)> ask_open_rescued;
   std::function<void(const QString& text)> error_box;
   // How a preview's show is run (the program is the show's file).
   std::function<void(QProcess& process, const QString& show)> start_preview;
@@ -48,6 +55,8 @@ struct WindowEnv {
   // Called on the reading thread after the first look at a picture is
   // shown, before the whole picture decodes (tests hold the reading there).
   std::function<void()> decoding_whole;
+  // Where the last folder and files are kept; empty: nothing is kept.
+  QString settings_file;
 };
 
 // Real dialogs and message boxes.
@@ -73,6 +82,10 @@ class WerkstattWindow : public QMainWindow {
   // quick smaller decode (hotspots can be placed on it), the whole picture
   // replaces it when it is there. Asks about unsaved changes first.
   void open_file(const QString& path);
+  // A file of "Zuletzt geöffnet": opened, or taken off the list with a
+  // note when it is gone.
+  void open_recent(const QString& path);
+  const Remembered& remembered() const { return remembered_; }
   // A picture still decoding is waited for first.
   bool save();     // to the show's file, or asks for one
   bool save_as();  // asks for a new name
@@ -80,6 +93,8 @@ class WerkstattWindow : public QMainWindow {
   bool save_page();     // asks for a name, writes the show as a web page
   void browser_view();  // the show as a web page in the desktop's browser
   void select(int i);
+  // The menu of a right click on marker i: "Text bearbeiten", "Entfernen".
+  QMenu* marker_menu(int i);
 
  signals:
   void loaded(bool ok);
@@ -94,6 +109,14 @@ class WerkstattWindow : public QMainWindow {
   void build_actions();
   void build_panel();
   bool maybe_save();  // false: the maker cancelled
+  // A show with unsaved changes that an earlier end left beside `path`.
+  struct Rescued {
+    QString file;      // NAME.ungespeichert
+    QString original;  // the show or picture they belong to
+    bool of_show;      // `original` is a show (else a picture)
+  };
+  static std::optional<Rescued> rescued_for(const QString& path);
+  void take_names(const Loaded& loaded, const QString& path);
   void start_load(const QString& path);
   void show_first_look(Loaded loaded, const QImage& look, const QString& path);
   void finish_load(Loaded loaded, QImage preview, const QString& path);
@@ -116,6 +139,9 @@ class WerkstattWindow : public QMainWindow {
   void keep_unsaved();  // on an end nobody can be asked about
   void end_preview();
   void say(const QString& text);  // the status line
+  QString dialog_folder() const;  // where the file dialogs open
+  void used(const QString& path);  // opened or saved: remembered
+  void show_recent();              // "Zuletzt geöffnet" as remembered
 
   WindowEnv env_;
   ShowModel model_;
@@ -135,12 +161,17 @@ class WerkstattWindow : public QMainWindow {
   QString name_;        // shown in the title
   QString picture_dir_; // where a new show is proposed
   int selected_ = -1;
+  int arrow_run_ = 0;  // the run of arrow keys that moves the chosen hotspot
   QThread* loader_ = nullptr;
   bool first_look_ = false;  // a first look is shown while the picture decodes
   std::unique_ptr<QProcess> preview_;
   QString preview_dir_;
   QStringList page_dirs_;  // folders of pages shown in the browser
   QByteArray listen_file_;
+  Remembered remembered_;
+  QMenu* recent_menu_ = nullptr;
+  std::optional<Rescued> rescuing_;  // being read in place of its original
+  QString rescued_file_;  // the rescued changes open, removed once saved
 };
 
 }  // namespace werkstatt

@@ -17,6 +17,9 @@
 #include <cstdio>
 #include "popup_place.h"
 
+#include <algorithm>
+#include <memory>
+
 namespace form {
 
 const QString kNoPanorama =
@@ -209,19 +212,66 @@ void hide_markers(const std::vector<Markers*>& groups) {
       m->hide();
 }
 
+namespace {
+
+// The popup text's own width (its design width), kept on the label: a
+// text too tall for the screen is wrapped wider than that for a while.
+constexpr const char* kDesignWidth = "tormelinDesignWidth";
+
+tk::Label* make_popup_text(QWidget* parent, int width_twips) {
+  auto* text = new tk::Label(parent);
+  text->setBackColor(kLightYellow);
+  text->setForeColor(QColor(0, 0, 255));
+  text->setFont(tk::sans_font(false));
+  text->setCursor(Qt::ArrowCursor);
+  text->design(0, 0, width_twips, 195);
+  text->setProperty(kDesignWidth, text->Width());
+  text->setWordWrap(true);
+  text->setAutoSize(true);
+  return text;
+}
+
+// The text wrapped to its own width when it fits `shown` (the frame's 4
+// pixels on every side left out); else wider, by its own width at a time,
+// up to the width shown: a text that fits nowhere else is read best there.
+// Still too tall, it is as tall as what is shown and scrolls.
+void fit_popup_text(tk::Label* text, QSizeF shown) {
+  const float own = text->property(kDesignWidth).toFloat();
+  const float most_wide = std::max(own, static_cast<float>(shown.width()) - 8);
+  const float most_high = std::max(static_cast<float>(text->fontMetrics().lineSpacing()),
+                                   static_cast<float>(shown.height()) - 8);
+  float width = own;
+  text->wrapTo(width);
+  while (text->Height() > most_high && width < most_wide) {
+    width = std::min(most_wide, width + own);
+    text->wrapTo(width);
+  }
+  if (text->Height() > most_high)
+    text->wrapTo(width, most_high);
+}
+
+// The part of `box` that can be seen, in the box's own logical pixels: what
+// its parents up to the window leave of it, and on a shown window not what
+// controls in front of it cover across (the viewers' tool bar).
+QRect shown_part(const QWidget* box) {
+  QRect part = box->rect();
+  for (const QWidget* w = box; !w->isWindow() && w->parentWidget();) {
+    w = w->parentWidget();
+    part &= QRect(box->mapFrom(w, QPoint(0, 0)), w->size());
+  }
+  if (const QRect uncovered = box->visibleRegion().boundingRect(); !uncovered.isEmpty())
+    part &= uncovered;
+  return part;
+}
+
+}  // namespace
+
 void build_popup(tk::PictureBox* box, int text_width_twips, tk::Label*& text, tk::Shape*& frame) {
   frame = new tk::Shape(box);
   frame->setFill(kLightYellow);
   frame->setBorder(kOlive, 5);
   frame->hide();
-  text = new tk::Label(box);
-  text->setBackColor(kLightYellow);
-  text->setForeColor(QColor(0, 0, 255));
-  text->setFont(tk::sans_font(false));
-  text->setCursor(Qt::ArrowCursor);
-  text->design(0, 0, text_width_twips, 195);
-  text->setWordWrap(true);
-  text->setAutoSize(true);
+  text = make_popup_text(box, text_width_twips);
   text->hide();
 }
 
@@ -232,14 +282,29 @@ void open_popup(const tk::PictureBox* box, const tk::Label* marker, tk::Label* t
   if (slot.fields.size() > 3)
     text->setCaption(slot.info());
   // The popup is a control: placed in logical pixels of the box, whose own
-  // places and size count in device pixels.
+  // places and size count in device pixels. It stays inside the part of
+  // the box that the window shows.
+  const QRect part = shown_part(box);
+  fit_popup_text(text, part.size());
+  const tk::PopupArea shown{static_cast<float>(part.x()), static_cast<float>(part.y()),
+                            static_cast<float>(part.width()), static_cast<float>(part.height())};
   const float r = static_cast<float>(tk::ratio(box));
-  const tk::PopupPlace p = tk::popup_place(marker->Left() / r, marker->Top() / r, text->Width(),
-                                           text->Height(), box->Width() / r, box->Height() / r);
+  const tk::PopupPlace p =
+      tk::popup_place(marker->Left() / r, marker->Top() / r, text->Width(), text->Height(),
+                      box->Width() / r, box->Height() / r, part.isEmpty() ? nullptr : &shown);
   frame->place(p.frame_left * r, p.frame_top * r, p.frame_width, p.frame_height);
   text->Move(p.text_left * r, p.text_top * r);
   text->show();
   frame->show();
+}
+
+PopupFit popup_fit(const QString& text, QSize shown) {
+  const std::unique_ptr<tk::Label> label(make_popup_text(nullptr, kPopupWidthTwips));
+  label->setCaption(text);
+  fit_popup_text(label.get(), shown);
+  if (label->scrolls())
+    return PopupFit::Scrolls;
+  return label->Width() > label->property(kDesignWidth).toFloat() ? PopupFit::Wider : PopupFit::AsDesigned;
 }
 
 void close_popup(tk::Label* text, tk::Shape* frame) {

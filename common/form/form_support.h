@@ -122,13 +122,23 @@ void toggle_markers(const std::vector<Markers*>& groups, const payload::HotspotT
 // Hides every marker of the groups.
 void hide_markers(const std::vector<Markers*>& groups);
 
+// The info text's width on the first picture copy, twips.
+inline constexpr int kPopupWidthTwips = 2160;
+
 // The info text and its frame on one picture copy, in front of its markers.
 void build_popup(tk::PictureBox* box, int text_width_twips, tk::Label*& text, tk::Shape*& frame);
 
 // Opens the info popup of `marker` on `box` with the slot's text, unless the
-// popup is open already.
+// popup is open already. It never leaves the part of the box that the
+// window shows: a text too tall for it is wrapped wider, and where that is
+// not enough it scrolls with the wheel.
 void open_popup(const tk::PictureBox* box, const tk::Label* marker, tk::Label* text,
                 tk::Shape* frame, const payload::HotspotEntry& slot);
+
+// How the popup shows an info text where `shown` logical pixels of the
+// picture are shown.
+enum class PopupFit { AsDesigned, Wider, Scrolls };
+PopupFit popup_fit(const QString& text, QSize shown);
 
 // The same box's popup closed.
 void close_popup(tk::Label* text, tk::Shape* frame);

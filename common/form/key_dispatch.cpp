@@ -97,6 +97,9 @@ bool KeyDispatch::key_press(int key, Qt::KeyboardModifiers mods, bool repeated) 
 }
 
 bool KeyDispatch::wheel(QWidget* receiver, int angle) {
+  // A text that scrolls takes the wheel over it.
+  if (const auto* label = dynamic_cast<const tk::Label*>(receiver); label && label->scrolls())
+    return false;
   const WheelZone* zone = nullptr;
   for (QWidget* w = receiver; w && !zone && w != window_; w = w->parentWidget())
     for (const WheelZone& z : zones_)

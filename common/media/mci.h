@@ -12,7 +12,8 @@
 // At its end a medium stops by itself and its position reads its length.
 //
 // Only the user-interface thread calls these. The audio output is opened at
-// the first mci_open and stays open until the program ends.
+// the first mci_open and stays open until the program ends, or until
+// mci_release_output.
 #pragma once
 
 #include <QByteArray>
@@ -39,6 +40,11 @@ void mci_stop();
 
 // Stops and releases the medium (and its file).
 void mci_close();
+
+// Closes the audio output, and the medium with it; the next mci_open opens
+// it again. For a program that plays only now and then: an open output
+// plays silence to the sound card or server all along.
+void mci_release_output();
 
 // Current position and length of the open medium in ms; 0 when none is open.
 std::int32_t mci_position();

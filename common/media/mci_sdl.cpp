@@ -103,7 +103,8 @@ bool audio_ready() {
   }
   audio = Audio::Open;
   // The audio thread must be gone before the libraries are torn down.
-  std::atexit(shut_audio);
+  static const bool at_exit = std::atexit(shut_audio) == 0;
+  (void)at_exit;
   return true;
 }
 
@@ -282,6 +283,14 @@ void mci_stop() {
 }
 
 void mci_close() { guarded(release_medium); }
+
+void mci_release_output() {
+  guarded([] {
+    if (audio != Audio::Open) return;
+    shut_audio();
+    audio = Audio::NotTried;
+  });
+}
 
 std::int32_t mci_position() {
   return guarded_query([] {

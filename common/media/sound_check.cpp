@@ -58,34 +58,37 @@ struct Signature {
   size_t at;
   std::string_view then;
   size_t then_at;
-  const char* name;
+  FileKind kind;
 };
 constexpr Signature kSignatures[] = {
-    {"RIFF", 0, "WAVE", 8, "a WAV file"},
-    {"RIFF", 0, "RMID", 8, "a RIFF-wrapped MIDI file (RMID)"},
-    {"RIFF", 0, "AVI ", 8, "an AVI video"},
-    {"RIFF", 0, {}, 0, "a RIFF file"},
-    {"OggS", 0, "OpusHead", 28, "an Ogg Opus file"},
-    {"OggS", 0, {}, 0, "an Ogg file"},
-    {"fLaC", 0, {}, 0, "a FLAC file"},
-    {"FORM", 0, "AIFF", 8, "an AIFF file"},
-    {"FORM", 0, "AIFC", 8, "an AIFF file"},
-    {"FORM", 0, {}, 0, "an IFF file"},
-    {".snd", 0, {}, 0, "an AU sound"},
-    {"Creative Voice File", 0, {}, 0, "a VOC sound"},
-    {"\x30\x26\xB2\x75\x8E\x66\xCF\x11", 0, {}, 0, "a WMA or ASF file"},
-    {"ftyp", 4, {}, 0, "an MP4 or M4A file"},
-    {"MThd", 0, {}, 0, "a MIDI file"},
-    {"ID3", 0, {}, 0, "an MP3 file"},
-    {"\x89PNG\r\n\x1a\n", 0, {}, 0, "a PNG picture"},
-    {"\xFF\xD8\xFF", 0, {}, 0, "a JPEG picture"},
-    {"GIF87a", 0, {}, 0, "a GIF picture"},
-    {"GIF89a", 0, {}, 0, "a GIF picture"},
-    {"%PDF", 0, {}, 0, "a PDF document"},
-    {"PK\x03\x04", 0, {}, 0, "a ZIP archive"},
-    {"\x1F\x8B", 0, {}, 0, "a gzip archive"},
-    {"\x7F" "ELF", 0, {}, 0, "a program"},
+    {"RIFF", 0, "WAVE", 8, {"a WAV file", "eine WAV-Datei"}},
+    {"RIFF", 0, "RMID", 8, {"a RIFF-wrapped MIDI file (RMID)", "eine in RIFF verpackte MIDI-Datei (RMID)"}},
+    {"RIFF", 0, "AVI ", 8, {"an AVI video", "ein AVI-Video"}},
+    {"RIFF", 0, {}, 0, {"a RIFF file", "eine RIFF-Datei"}},
+    {"OggS", 0, "OpusHead", 28, {"an Ogg Opus file", "eine Ogg-Opus-Datei"}},
+    {"OggS", 0, {}, 0, {"an Ogg file", "eine Ogg-Datei"}},
+    {"fLaC", 0, {}, 0, {"a FLAC file", "eine FLAC-Datei"}},
+    {"FORM", 0, "AIFF", 8, {"an AIFF file", "eine AIFF-Datei"}},
+    {"FORM", 0, "AIFC", 8, {"an AIFF file", "eine AIFF-Datei"}},
+    {"FORM", 0, {}, 0, {"an IFF file", "eine IFF-Datei"}},
+    {".snd", 0, {}, 0, {"an AU sound", "ein AU-Klang"}},
+    {"Creative Voice File", 0, {}, 0, {"a VOC sound", "ein VOC-Klang"}},
+    {"\x30\x26\xB2\x75\x8E\x66\xCF\x11", 0, {}, 0, {"a WMA or ASF file", "eine WMA- oder ASF-Datei"}},
+    {"ftyp", 4, {}, 0, {"an MP4 or M4A file", "eine MP4- oder M4A-Datei"}},
+    {"MThd", 0, {}, 0, {"a MIDI file", "eine MIDI-Datei"}},
+    {"ID3", 0, {}, 0, {"an MP3 file", "eine MP3-Datei"}},
+    {"\x89PNG\r\n\x1a\n", 0, {}, 0, {"a PNG picture", "ein PNG-Bild"}},
+    {"\xFF\xD8\xFF", 0, {}, 0, {"a JPEG picture", "ein JPEG-Bild"}},
+    {"GIF87a", 0, {}, 0, {"a GIF picture", "ein GIF-Bild"}},
+    {"GIF89a", 0, {}, 0, {"a GIF picture", "ein GIF-Bild"}},
+    {"%PDF", 0, {}, 0, {"a PDF document", "ein PDF-Dokument"}},
+    {"PK\x03\x04", 0, {}, 0, {"a ZIP archive", "ein ZIP-Archiv"}},
+    {"\x1F\x8B", 0, {}, 0, {"a gzip archive", "ein gzip-Archiv"}},
+    {"\x7F" "ELF", 0, {}, 0, {"a program", "ein Programm"}},
 };
+constexpr FileKind kMp3 = {"an MP3 file", "eine MP3-Datei"};
+constexpr FileKind kWav = kSignatures[0].kind;
+constexpr FileKind kText = {"text", "Text"};
 
 struct Handle {
   void operator()(mpg123_handle* h) const {
@@ -96,17 +99,17 @@ struct Handle {
 
 }  // namespace
 
-std::string what_it_seems(std::string_view b) {
+FileKind what_it_seems(std::string_view b) {
   for (const Signature& sig : kSignatures)
     if (starts(b, sig.magic, sig.at) && (sig.then.empty() || starts(b, sig.then, sig.then_at)))
-      return sig.name;
+      return sig.kind;
   if (b.size() >= 2 && static_cast<unsigned char>(b[0]) == 0xFF &&
       (static_cast<unsigned char>(b[1]) & 0xE0) == 0xE0)  // an MPEG audio frame's sync
-    return "an MP3 file";
+    return kMp3;
   if (starts(b, "BM") && b.size() > 26 && le16(b, 14) >= 12 && le16(b, 14) <= 124)
-    return "a BMP picture";
+    return {"a BMP picture", "ein BMP-Bild"};
   if (printable_text(b))
-    return "text";
+    return kText;
   return {};
 }
 
@@ -168,26 +171,27 @@ double mpeg_playable_ms(std::string_view bytes, double enough) {
   return ms;
 }
 
-std::string sound_problem(std::string_view bytes) {
-  const std::string seems = what_it_seems(bytes);
+SoundProblem sound_problem(std::string_view bytes) {
+  SoundProblem p;
+  p.seems = what_it_seems(bytes);
   if (starts(bytes, "MThd")) {
-    if (midi_length_ms(bytes))
-      return {};
-    return "a MIDI file that the viewers' MIDI reader cannot read";
+    if (!midi_length_ms(bytes))
+      p.why = SoundProblem::Why::MidiUnreadable;
+    return p;
   }
-  const std::string tail = ": the viewers play MIDI files (starting with MThd) and MP3 sounds";
   // Formats that are surely no MPEG audio are named at once: their data
   // could hold chance frame headers.
-  if (!seems.empty() && seems != "an MP3 file" && seems != "text" &&
-      !(seems == "a WAV file" && mpeg_in_wav(bytes)))
-    return seems + tail;
+  if (p.seems.known() && p.seems.en != kMp3.en && p.seems.en != kText.en &&
+      !(p.seems.en == kWav.en && mpeg_in_wav(bytes))) {
+    p.why = SoundProblem::Why::NotPlayed;
+    return p;
+  }
   const double ms = mpeg_playable_ms(bytes, kMinPlayableMs);
   if (ms >= kMinPlayableMs)
-    return {};
-  const std::string what = seems.empty() ? "unknown data" : seems;
-  if (ms > 0)
-    return what + " whose MPEG audio plays only " + std::to_string(static_cast<int>(ms)) + " ms" + tail;
-  return what + " without MPEG audio frames that play" + tail;
+    return p;
+  p.ms = static_cast<int>(ms);
+  p.why = ms > 0 ? SoundProblem::Why::PlaysShort : SoundProblem::Why::NoAudio;
+  return p;
 }
 
 }  // namespace media

@@ -14,15 +14,36 @@ namespace media {
 // An MP3 sound must have MPEG audio frames that play for at least this long.
 inline constexpr double kMinPlayableMs = 200;
 
-// Why the viewers could not play `bytes` as a show's sound, as the end of a
-// sentence ("is a WAV file, ..."); empty when they can. MIDI must be read
-// by the media layer's MIDI reader; anything else must hold MPEG audio that
-// the MP3 decoder plays for kMinPlayableMs.
-std::string sound_problem(std::string_view bytes);
+// A kind of file as a sentence names it, in English and in German (UTF-8):
+// "a WAV file", "eine WAV-Datei". Empty when nothing is known.
+struct FileKind {
+  std::string_view en;
+  std::string_view de;
+  bool known() const { return !en.empty(); }
+};
 
-// What `bytes` seem to be by their first bytes ("a WAV file", "a PNG
-// picture", ...); empty when they are nothing known.
-std::string what_it_seems(std::string_view bytes);
+// What `bytes` seem to be by their first bytes.
+FileKind what_it_seems(std::string_view bytes);
+
+// Why the viewers could not play a sound.
+struct SoundProblem {
+  enum class Why {
+    None,            // they play it
+    MidiUnreadable,  // a MIDI file that the MIDI reader cannot read
+    NotPlayed,       // a kind of file the viewers do not play (`seems`)
+    PlaysShort,      // MPEG audio that plays only `ms`
+    NoAudio,         // no MPEG audio that plays
+  };
+  Why why = Why::None;
+  FileKind seems;  // what the bytes seem to be
+  int ms = 0;
+  explicit operator bool() const { return why != Why::None; }
+};
+
+// Why the viewers could not play `bytes` as a show's sound. MIDI must be
+// read by the media layer's MIDI reader; anything else must hold MPEG
+// audio that the MP3 decoder plays for kMinPlayableMs.
+SoundProblem sound_problem(std::string_view bytes);
 
 // Milliseconds of MPEG audio that the MP3 decoder plays from `bytes`,
 // counted up to `enough` (decoding stops there).

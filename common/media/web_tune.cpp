@@ -51,26 +51,26 @@ void quiet_fluidsynth() {
 }  // namespace
 
 std::int64_t render_midi(std::string_view smf, const QByteArray& font, const SampleSink& take,
-                         std::string& error) {
+                         TuneProblem& error) {
+  using Why = TuneProblem::Why;
   const std::optional<double> ms = midi_length_ms(smf);
   if (!ms) {
-    error = "a MIDI file that the viewers' MIDI reader cannot read";
+    error.why = Why::MidiUnreadable;
     return 0;
   }
   if (*ms / 1000 > kMaxTuneSeconds) {
-    error = "a tune of " + std::to_string(std::lround(*ms / 60000)) +
-            " minutes; a web page takes tunes of up to " +
-            std::to_string(std::lround(kMaxTuneSeconds / 60)) + " minutes";
+    error.why = Why::TooLong;
+    error.minutes = std::lround(*ms / 60000);
     return 0;
   }
   if (font.isEmpty()) {
-    error = "a MIDI tune, and no General MIDI SoundFont was found to play it";
+    error.why = Why::NoSoundFont;
     return 0;
   }
   quiet_fluidsynth();
   const Fluid<fluid_settings_t> settings(new_fluid_settings());
   if (!settings) {
-    error = "a MIDI tune that the synthesiser could not be started for";
+    error.why = Why::SynthNotStarted;
     return 0;
   }
   fluid_settings_setnum(settings.get(), "synth.sample-rate", kTuneRateHz);
@@ -78,14 +78,15 @@ std::int64_t render_midi(std::string_view smf, const QByteArray& font, const Sam
   fluid_settings_setint(settings.get(), "synth.lock-memory", 0);
   const Fluid<fluid_synth_t> synth(new_fluid_synth(settings.get()));
   if (!synth || fluid_synth_sfload(synth.get(), font.constData(), 1) == FLUID_FAILED) {
-    error = "a MIDI tune, and the SoundFont '" + font.toStdString() + "' cannot be read";
+    error.why = Why::FontUnreadable;
+    error.font = font.toStdString();
     return 0;
   }
   fluid_synth_set_gain(synth.get(), kSynthGain);
   const Fluid<fluid_player_t> player(new_fluid_player(synth.get()));
   if (!player || fluid_player_add_mem(player.get(), smf.data(), smf.size()) != FLUID_OK ||
       fluid_player_play(player.get()) != FLUID_OK) {
-    error = "a MIDI tune that the synthesiser cannot play";
+    error.why = Why::SynthCannotPlay;
     return 0;
   }
   const auto total = static_cast<std::int64_t>(std::llround(*ms * kTuneRateHz / 1000));
@@ -93,7 +94,7 @@ std::int64_t render_midi(std::string_view smf, const QByteArray& font, const Sam
   for (std::int64_t done = 0; done < total;) {
     const auto n = static_cast<int>(std::min<std::int64_t>(kBlockFrames, total - done));
     if (fluid_synth_write_s16(synth.get(), n, block, 0, 2, block, 1, 2) != FLUID_OK) {
-      error = "a MIDI tune that the synthesiser stopped playing";
+      error.why = Why::SynthStopped;
       return 0;
     }
     take(block, static_cast<size_t>(n));
@@ -213,7 +214,7 @@ WebTune web_tune(std::string_view sound, const QByteArray& font) {
       return true;
     });
     if (frames == 0) {
-      t.error = "an MP3 sound whose audio does not play";
+      t.error.why = TuneProblem::Why::Mp3Silent;
       return t;
     }
     t.mp3 = std::string(sound);
@@ -227,7 +228,7 @@ WebTune web_tune(std::string_view sound, const QByteArray& font) {
           encode(s, n);
           return frames < most;
         })) {
-      t.error = "an MP3 sound whose audio does not play";
+      t.error.why = TuneProblem::Why::Mp3Silent;
       return t;
     }
     t.made = "encoded again";
@@ -236,7 +237,7 @@ WebTune web_tune(std::string_view sound, const QByteArray& font) {
   const auto tag = gapless_tag(t.mp3);
   if (t.mp3.empty() || !tag) {
     t.mp3.clear();
-    t.error = "a tune that the MP3 encoder could not encode";
+    t.error.why = TuneProblem::Why::NotEncoded;
     return t;
   }
   t.seconds = static_cast<double>(frames) / kTuneRateHz;

@@ -22,6 +22,26 @@ inline constexpr double kMaxTuneSeconds = 30 * 60;
 // Receives samples: `frames` frames of 16-bit stereo, interleaved.
 using SampleSink = std::function<void(const std::int16_t* samples, size_t frames)>;
 
+// Why no tune could be made for a page.
+struct TuneProblem {
+  enum class Why {
+    None,
+    MidiUnreadable,     // the MIDI reader cannot read it
+    TooLong,            // `minutes` long, more than kMaxTuneSeconds
+    NoSoundFont,        // a MIDI tune, and no SoundFont was found
+    SynthNotStarted,    // the synthesiser could not be started
+    FontUnreadable,     // the SoundFont at `font` cannot be read
+    SynthCannotPlay,    // the synthesiser does not take the tune
+    SynthStopped,       // the synthesiser stopped while playing it
+    Mp3Silent,          // an MP3 whose audio does not play
+    NotEncoded,         // the MP3 encoder failed
+  };
+  Why why = Why::None;
+  long minutes = 0;
+  std::string font;
+  explicit operator bool() const { return why != Why::None; }
+};
+
 // Plays a MIDI tune through FluidSynth with the SoundFont at `font` into
 // `take`, at kTuneRateHz in stereo, as long as the viewers play it (up to
 // the latest end of track, so a closing rest is silence and the notes still
@@ -29,7 +49,7 @@ using SampleSink = std::function<void(const std::int16_t* samples, size_t frames
 // with `error` set, when the tune or the SoundFont cannot be read or the
 // tune is longer than kMaxTuneSeconds.
 std::int64_t render_midi(std::string_view smf, const QByteArray& font, const SampleSink& take,
-                         std::string& error);
+                         TuneProblem& error);
 
 // What an MP3 file's first frame tells of its gapless playing: the LAME
 // tag (written by LAME and FFmpeg) after a Xing or Info header.
@@ -67,7 +87,7 @@ struct WebTune {
   double seconds = 0;  // the tune's length
   double delay = 0;    // seconds before the tune starts in the decoded data, if a decoder keeps them
   std::string made;    // "rendered", "encoded again" or "as it is"
-  std::string error;   // why no tune could be made; empty on success
+  TuneProblem error;   // why no tune could be made
 };
 
 // The tune of a show's sound (MIDI or MP3) for a web page; MIDI needs the

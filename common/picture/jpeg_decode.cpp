@@ -52,6 +52,13 @@ class Decompressor {
     return true;
   }
   bool ok() const { return created_; }
+  // Part of the picture is missing from the data. A progressive or
+  // arithmetic-coded picture tells it only by the file's early end: one
+  // that lacks only its end marker counts as cut short too.
+  bool data_missing() const {
+    return err_.segment_ended ||
+           (err_.file_ended && (cinfo_.progressive_mode || cinfo_.arith_code));
+  }
   jpeg_decompress_struct& info() { return cinfo_; }
 
  private:
@@ -192,7 +199,7 @@ bool finish(Decompressor& d) {
 // turned as its orientation says, into a picture with pixels of its own
 // mapping: only that picture and one band of rows are ever held.
 template <class Attach>
-JpegResult decode_own_size(Attach attach, std::int64_t max_bytes, QImage& out) {
+JpegResult decode_own_size(Attach attach, std::int64_t max_bytes, QImage& out, bool* cut_short) {
   Decompressor d;
   Plan plan;
   if (!d.ok() || !d.call(attach) || !read_header(d, plan, true) ||
@@ -270,8 +277,13 @@ JpegResult decode_own_size(Attach attach, std::int64_t max_bytes, QImage& out) {
     helper.wait();
   }
   place.finish();
+  // Missing data noticed only after the last row (a file without its end
+  // marker) left nothing out.
+  const bool missing = d.data_missing();
   if (!finish(d))
     return JpegResult::NotHandled;
+  if (cut_short)
+    *cut_short = missing;
   out = std::move(target);
   return JpegResult::Decoded;
 }
@@ -316,12 +328,12 @@ bool read_jpeg_header_file(std::FILE* file, JpegHeader& out) {
 }
 
 JpegResult decode_jpeg(const unsigned char* data, size_t size, std::int64_t max_bytes,
-                       QImage& out) {
+                       QImage& out, bool* cut_short) {
   if (!has_jpeg_start(data, size))
     return JpegResult::NotHandled;
   return decode_own_size(
       [&](j_decompress_ptr c) { jpeg_mem_src(c, data, static_cast<unsigned long>(size)); },
-      max_bytes, out);
+      max_bytes, out, cut_short);
 }
 
 JpegResult decode_jpeg_file(std::FILE* file, std::int64_t max_bytes, QImage& out) {
@@ -329,7 +341,8 @@ JpegResult decode_jpeg_file(std::FILE* file, std::int64_t max_bytes, QImage& out
   if (std::fread(magic, 1, 2, file) != 2 || magic[0] != 0xFF || magic[1] != 0xD8)
     return JpegResult::NotHandled;
   std::rewind(file);
-  return decode_own_size([&](j_decompress_ptr c) { jpeg_stdio_src(c, file); }, max_bytes, out);
+  return decode_own_size([&](j_decompress_ptr c) { jpeg_stdio_src(c, file); }, max_bytes, out,
+                         nullptr);
 }
 
 QImage decode_jpeg_at(const unsigned char* data, size_t size, QSize target_size) {

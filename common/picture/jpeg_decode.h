@@ -37,9 +37,10 @@ bool read_jpeg_header_file(std::FILE* file, JpegHeader& out);
 // Decodes `data`. TooLarge: its pixels would take more than `max_bytes`,
 // nothing was allocated. NotHandled: not a JPEG, or one this decoder cannot
 // decode (an unknown colour space, a broken header). A JPEG cut short
-// decodes with grey in place of what is missing.
+// decodes with grey in place of what is missing; `cut_short`, when given,
+// tells whether that happened.
 JpegResult decode_jpeg(const unsigned char* data, size_t size, std::int64_t max_bytes,
-                       QImage& out);
+                       QImage& out, bool* cut_short = nullptr);
 // The same from an open file, read in small pieces (the file's bytes are
 // never all in memory at once).
 JpegResult decode_jpeg_file(std::FILE* file, std::int64_t max_bytes, QImage& out);

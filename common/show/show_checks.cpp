@@ -16,17 +16,17 @@
 namespace show {
 namespace {
 
-std::string check_not_empty(const Parts& p, Form form) {
+Said check_not_empty(const Parts& p, Form form) {
   for (const Part* part : {form == Form::Program ? &p.stub : nullptr, p.sound ? &*p.sound : nullptr})
     if (part && part->bytes.empty())
-      return part->what + " is empty";
+      return part->what + Said{" is empty", QStringLiteral(" ist leer")};
   return {};
 }
 
-std::string check_markers(const Parts& p, Form form) {
+Said check_markers(const Parts& p, Form form) {
   if (form == Form::Program && p.stub.bytes.find(payload::marker_pano()) != std::string_view::npos)
-    return p.stub.what + " already holds a package";
-  const Part text{"hotspot text", p.hotspots.bytes};
+    return p.stub.what + Said{" already holds a package", QStringLiteral(" trägt schon ein Paket")};
+  const Part text{{"hotspot text", QStringLiteral("Der Hotspot-Text")}, p.hotspots.bytes};
   std::vector<const Part*> parts;
   if (form == Form::Program)
     parts.push_back(&p.stub);
@@ -35,31 +35,42 @@ std::string check_markers(const Parts& p, Form form) {
     parts.push_back(&*p.sound);
   for (const Part* part : parts)
     if (const std::string m = find_any_marker(part->bytes); !m.empty())
-      return part->what + " contains " + m + ", which would break the package";
+      return part->what + Said{" contains ", QStringLiteral(" enthält ")} + Said::same(m) +
+             Said{", which would break the package",
+                  QStringLiteral(", eine Marke des Pakets, an der es zerbräche")};
   return {};
 }
 
 // Refuses hotspot text the viewer would reject; empty text is no hotspots.
-std::string check_hotspot_text(const Part& text) {
+Said check_hotspot_text(const Part& text) {
   if (text.bytes.empty() || payload::parse_hotspots(text.bytes))
     return {};
-  return text.what + " is not accepted: it needs at least ten |-separated records of "
-                     "#-separated fields with numbers in fields 1 and 2";
+  return text.what + Said{" is not accepted: it needs at least ten |-separated records of "
+                          "#-separated fields with numbers in fields 1 and 2",
+                          QStringLiteral(" wird nicht angenommen: nötig sind mindestens zehn mit | "
+                                         "getrennte Einträge aus mit # getrennten Feldern, mit "
+                                         "Zahlen in den Feldern 1 und 2")};
 }
 
-std::string check_picture(const Part& picture, const std::optional<PictureInfo>& known,
-                          PictureInfo& info) {
+Said check_picture(const Part& picture, const std::optional<PictureInfo>& known, PictureInfo& info) {
   info = known ? *known : probe_picture(picture.bytes, PictureCheck::Decode);
-  if (!info.readable)
-    return picture.what + " is " + (info.problem.empty() ? "not a picture Qt can read" : info.problem);
+  if (info.readable)
+    return {};
+  return picture.what + picture_problem_text(info.problem);
+}
+
+Said check_mode(char mode) {
+  if (mode != 'A' && mode != 'K')
+    return {"start mode must be A or K, not '" + std::string(1, mode) + "'",
+            QStringLiteral("Der Start muss A oder K sein, nicht „%1“").arg(QChar::fromLatin1(mode))};
   return {};
 }
 
-
-std::string check_mode(char mode) {
-  if (mode != 'A' && mode != 'K')
-    return "start mode must be A or K, not '" + std::string(1, mode) + "'";
-  return {};
+// What a kind of file is called in each language.
+Said kind_name(const media::FileKind& kind, const Said& unknown) {
+  if (!kind.known())
+    return unknown;
+  return {std::string(kind.en), QString::fromUtf8(kind.de.data(), static_cast<qsizetype>(kind.de.size()))};
 }
 
 }  // namespace
@@ -74,7 +85,7 @@ PictureInfo probe_picture(std::string_view bytes, PictureCheck check, QImage* ou
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     picture::JpegHeader header;
     if (!picture::read_jpeg_header(data, bytes.size(), header)) {
-      info.problem = "a JPEG that the viewers cannot decode";
+      info.problem = PictureProblem::JpegUndecoded;
       return info;
     }
     info.size = header.size;
@@ -83,19 +94,24 @@ PictureInfo probe_picture(std::string_view bytes, PictureCheck check, QImage* ou
       return info;
     }
     QImage image;
-    switch (picture::decode_jpeg(data, bytes.size(), picture::kMaxPicturePixels * 4, image)) {
+    bool cut_short = false;
+    switch (picture::decode_jpeg(data, bytes.size(), picture::kMaxPicturePixels * 4, image,
+                                 &cut_short)) {
       case picture::JpegResult::Decoded:
-        info.format = "jpeg";
         info.size = image.size();
+        if (cut_short) {
+          info.problem = PictureProblem::CutShort;
+          break;
+        }
         info.readable = !info.size.isEmpty();
         if (out)
           *out = std::move(image);
         break;
       case picture::JpegResult::TooLarge:
-        info.problem = "larger than the viewers read";
+        info.problem = PictureProblem::TooLarge;
         break;
       case picture::JpegResult::NotHandled:
-        info.problem = "a JPEG that the viewers cannot decode";
+        info.problem = PictureProblem::JpegUndecoded;
         break;
     }
     return info;
@@ -115,8 +131,10 @@ PictureInfo probe_picture(std::string_view bytes, PictureCheck check, QImage* ou
     // What the viewers read: pictures up to their limit, not Qt's default.
     if (info.size.isValid()) {
       const std::int64_t pixels = std::int64_t{info.size.width()} * info.size.height();
-      if (pixels > picture::kMaxPicturePixels)
+      if (pixels > picture::kMaxPicturePixels) {
+        info.problem = PictureProblem::TooLarge;
         return info;
+      }
       QImageReader::setAllocationLimit(
           static_cast<int>(std::max<std::int64_t>(pixels * 4 / (1 << 20) + 1, 128)));
     }
@@ -143,11 +161,58 @@ std::string find_any_marker(std::string_view bytes) {
   return {};
 }
 
-std::string check_sound(const Part& sound) {
+Said picture_problem_text(PictureProblem problem) {
+  switch (problem) {
+    case PictureProblem::JpegUndecoded:
+      return {" is a JPEG that the viewers cannot decode",
+              QStringLiteral(" ist ein JPEG, das die Viewer nicht lesen können")};
+    case PictureProblem::TooLarge:
+      return {" is larger than the viewers read",
+              QStringLiteral(" ist größer, als die Viewer lesen (250 Megapixel)")};
+    case PictureProblem::CutShort:
+      return {" is a JPEG cut short: its data end before the picture does (a broken download?), "
+              "the viewers would show the rest grey",
+              QStringLiteral(" ist unvollständig: die Daten des Bildes hören vor seinem Ende auf "
+                             "(ein abgebrochenes Herunterladen?), die Viewer zeigten den Rest grau")};
+    case PictureProblem::None:
+      break;
+  }
+  return {" is not a picture Qt can read",
+          QStringLiteral(" ist kein Bild, das die Viewer zeigen können (JPEG, PNG, GIF oder BMP bis "
+                         "250 Megapixel)")};
+}
+
+Said check_sound(const Part& sound) {
   if (sound.bytes.empty())
     return {};  // told as an empty part
-  const std::string problem = media::sound_problem(sound.bytes);
-  return problem.empty() ? problem : sound.what + " is " + problem;
+  using Why = media::SoundProblem::Why;
+  const media::SoundProblem p = media::sound_problem(sound.bytes);
+  const Said played{": the viewers play MIDI files (starting with MThd) and MP3 sounds",
+                    QStringLiteral(": die Viewer spielen MIDI-Dateien (sie beginnen mit MThd) und "
+                                   "MP3-Klänge")};
+  const Said is{" is ", QStringLiteral(" ist ")};
+  const Said seems = kind_name(p.seems, {"unknown data", QStringLiteral("etwas Unbekanntes")});
+  switch (p.why) {
+    case Why::None:
+      return {};
+    case Why::MidiUnreadable:
+      return sound.what + Said{" is a MIDI file that the viewers' MIDI reader cannot read",
+                               QStringLiteral(" ist eine MIDI-Datei, die der MIDI-Leser der Viewer "
+                                              "nicht lesen kann")};
+    case Why::NotPlayed:
+      return sound.what + is + seems + played;
+    case Why::PlaysShort:
+      return sound.what + is + seems +
+             Said{" whose MPEG audio plays only " + std::to_string(p.ms) + " ms",
+                  QStringLiteral(" mit MPEG-Audio, das nur %1 ms spielt").arg(p.ms)} +
+             played;
+    case Why::NoAudio:
+      break;
+  }
+  return sound.what + is + seems +
+         Said{" without MPEG audio frames that play",
+              QStringLiteral(" ohne MPEG-Audio, das sich spielen lässt")} +
+         played;
 }
 
 std::string check_start_mode(std::string_view value, char& mode) {
@@ -172,17 +237,17 @@ std::string hotspot_record(int n, std::string_view x, std::string_view y, std::s
   return r;
 }
 
-std::string check_parts(const Parts& p, PictureInfo& picture, Form form) {
-  const std::function<std::string()> checks[] = {
+Said check_parts(const Parts& p, PictureInfo& picture, Form form) {
+  const std::function<Said()> checks[] = {
       [&] { return check_mode(p.start_mode); },
       [&] { return check_not_empty(p, form); },
       [&] { return check_markers(p, form); },
-      [&] { return p.sound ? check_sound(*p.sound) : std::string(); },
+      [&] { return p.sound ? check_sound(*p.sound) : Said(); },
       [&] { return check_hotspot_text(p.hotspots); },
       [&] { return check_picture(p.picture, p.picture_known, picture); },
   };
   for (const auto& check : checks)
-    if (std::string error = check(); !error.empty())
+    if (Said error = check(); !error.empty())
       return error;
   return {};
 }
@@ -202,10 +267,9 @@ size_t Pieces::size() const {
   return total;
 }
 
-std::string write_show(const QString& path, const Parts& parts, bool replace,
-                       PictureInfo* picture) {
+Said write_show(const QString& path, const Parts& parts, bool replace, PictureInfo* picture) {
   PictureInfo info;
-  if (std::string error = check_parts(parts, info); !error.empty())
+  if (Said error = check_parts(parts, info); !error.empty())
     return error;
   if (picture)
     *picture = info;

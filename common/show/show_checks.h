@@ -12,17 +12,31 @@
 #include <string_view>
 #include <vector>
 
+#include "said.h"
+
 namespace show {
 
 inline constexpr char kDefaultStartMode = 'K';
+
+// Why a picture cannot go into a show, beyond not being one the viewers
+// read (None).
+enum class PictureProblem {
+  None,
+  JpegUndecoded,  // a JPEG that the viewers' decoder does not handle
+  TooLarge,       // more pixels than the viewers read
+  CutShort,       // a JPEG whose data end before the picture does
+};
 
 // What Qt tells about a picture from its header.
 struct PictureInfo {
   bool readable = false;
   QByteArray format;  // "png", "jpeg", ...
   QSize size;         // pixels, as the picture is seen
-  std::string problem;  // why it is not readable, when that is known
+  PictureProblem problem = PictureProblem::None;  // why it is not readable
 };
+
+// Why a picture is refused, said after the picture's name: " is ...", " ist ...".
+Said picture_problem_text(PictureProblem problem);
 
 enum class PictureCheck {
   Header,  // format and size from the header (a decode only when the
@@ -50,16 +64,17 @@ std::string check_info_text(std::string_view info);
 // Record `n` (counting from 1) of a hotspot text: "N#X#Y#INFO".
 std::string hotspot_record(int n, std::string_view x, std::string_view y, std::string_view info);
 
-// One part of a show, named for messages ("picture 'alps.jpg'").
+// One part of a show, named for messages as the subject of a sentence
+// ("picture 'alps.jpg'", "Das Bild").
 struct Part {
-  std::string what;
+  Said what;
   std::string_view bytes;
 };
 
 // Why `sound` cannot be a show's sound, with what it seems to be: a viewer
 // plays MIDI files that its MIDI reader reads and MP3 whose MPEG audio its
 // decoder plays for a while. Empty when it will play.
-std::string check_sound(const Part& sound);
+Said check_sound(const Part& sound);
 
 // Everything a show is made of.
 struct Parts {
@@ -79,7 +94,7 @@ enum class Form { Program, Web };
 
 // Every check of a show's parts, in order; the first reason found, empty
 // when the show can be written. `picture` gets what the picture is.
-std::string check_parts(const Parts& parts, PictureInfo& picture, Form form = Form::Program);
+Said check_parts(const Parts& parts, PictureInfo& picture, Form form = Form::Program);
 
 // The pieces of the show's file, in order: stub, markers, parts, start byte.
 // Views into `parts` and into itself, so it stays where it was made.
@@ -100,7 +115,7 @@ class Pieces {
 // folder, made executable, renamed onto `path`; without `replace` an
 // existing `path` is kept and the write fails). The reason of a refusal or
 // failure, nothing written; empty on success.
-std::string write_show(const QString& path, const Parts& parts, bool replace,
-                       PictureInfo* picture = nullptr);
+Said write_show(const QString& path, const Parts& parts, bool replace,
+                PictureInfo* picture = nullptr);
 
 }  // namespace show

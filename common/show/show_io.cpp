@@ -18,10 +18,10 @@ namespace {
 constexpr mode_t kOutputMode = 0755;
 constexpr size_t kReadChunk = 1 << 20;  // bytes per read() call
 
-std::string errno_text() { return std::strerror(errno); }
+Said errno_text() { return system_error(errno); }
 
 // Appends everything left in `fd` to `out`.
-std::string read_all(int fd, std::string& out) {
+Said read_all(int fd, std::string& out) {
   for (;;) {
     const size_t old = out.size();
     out.resize(old + kReadChunk);
@@ -31,25 +31,25 @@ std::string read_all(int fd, std::string& out) {
     if (n == 0)
       return {};
     if (n < 0 && read_errno != EINTR)
-      return std::strerror(read_errno);
+      return system_error(read_errno);
   }
 }
 
-std::string write_all(int fd, std::string_view data) {
+Said write_all(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
-      return n < 0 ? errno_text() : std::string("short write");
+      return n < 0 ? errno_text() : Said{"short write", QStringLiteral("es wurde nicht alles geschrieben")};
     data.remove_prefix(static_cast<size_t>(n));
   }
   return {};
 }
 
-std::string fill_file(int fd, const std::vector<std::string_view>& pieces, mode_t mode) {
+Said fill_file(int fd, const std::vector<std::string_view>& pieces, mode_t mode) {
   for (std::string_view piece : pieces)
-    if (std::string error = write_all(fd, piece); !error.empty())
+    if (Said error = write_all(fd, piece); !error.empty())
       return error;
   if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
     return errno_text();
@@ -61,7 +61,7 @@ std::string fill_file(int fd, const std::vector<std::string_view>& pieces, mode_
 struct OpenedFile {
   int fd = -1;
   struct stat st {};
-  std::string error;
+  Said error;
 
   explicit OpenedFile(const QString& path) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
@@ -71,7 +71,8 @@ struct OpenedFile {
     else if (::fstat(fd, &st) != 0)
       error = errno_text();
     else if (!S_ISREG(st.st_mode))
-      error = S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file";
+      error = S_ISDIR(st.st_mode) ? Said{"is a directory", QStringLiteral("das ist ein Ordner")}
+                                  : Said{"not a regular file", QStringLiteral("das ist keine gewöhnliche Datei")};
   }
   ~OpenedFile() {
     if (fd >= 0)
@@ -83,9 +84,9 @@ struct OpenedFile {
 };
 
 // Renames `from` onto `to`; without `replace` an existing `to` wins.
-std::string move_into_place(const char* from, const char* to, bool replace) {
+Said move_into_place(const char* from, const char* to, bool replace) {
   if (replace)
-    return ::rename(from, to) == 0 ? std::string() : errno_text();
+    return ::rename(from, to) == 0 ? Said() : errno_text();
   if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
     return {};
   if (errno != EINVAL && errno != ENOSYS)
@@ -157,27 +158,31 @@ bool path_exists(const QString& path) {
   return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-std::string write_executable(const QString& path, const std::vector<std::string_view>& pieces,
-                             bool replace) {
+Said write_executable(const QString& path, const std::vector<std::string_view>& pieces,
+                      bool replace) {
   return write_whole_file(path, pieces, replace, kOutputMode);
 }
 
-std::string write_whole_file(const QString& path, const std::vector<std::string_view>& pieces,
-                             bool replace, mode_t mode) {
+Said write_whole_file(const QString& path, const std::vector<std::string_view>& pieces,
+                      bool replace, mode_t mode) {
   const QByteArray target = QFile::encodeName(path);
   const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
   std::string temp = dir.toStdString() + "/.tormelin-pack-XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0)
-    return "cannot create a file in '" + dir.toStdString() + "': " + errno_text();
-  std::string error = fill_file(fd, pieces, mode);
+  if (fd < 0) {
+    const Said why = errno_text();
+    return Said{"cannot create a file in ", QStringLiteral("Im Ordner ")} + quoted(dir.toStdString()) +
+           Said{": ", QStringLiteral(" kann keine Datei angelegt werden: ")} + why;
+  }
+  Said error = fill_file(fd, pieces, mode);
   if (::close(fd) != 0 && error.empty())
     error = errno_text();
   if (error.empty())
     error = move_into_place(temp.c_str(), target.constData(), replace);
   if (!error.empty()) {
     ::unlink(temp.c_str());
-    return "cannot write '" + target.toStdString() + "': " + error;
+    return Said{"cannot write ", QString()} + quoted(target.toStdString()) +
+           Said{": ", QStringLiteral(" kann nicht geschrieben werden: ")} + error;
   }
   return {};
 }

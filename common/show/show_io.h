@@ -6,11 +6,14 @@
 
 #include <sys/types.h>
 
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "said.h"
 
 namespace show {
 
@@ -24,7 +27,7 @@ struct FileId {
 struct FileRead {
   std::string bytes;
   FileId id;
-  std::string error;  // why the file could not be read; empty on success
+  Said error;  // why the file could not be read; empty on success
 };
 
 // Reads a whole regular file. Anything else (directory, FIFO, device) is
@@ -51,7 +54,7 @@ class MappedFile {
   std::string_view bytes() const { return {data_, size_}; }
   char* data() { return data_; }
   const FileId& id() const { return id_; }
-  const std::string& error() const { return error_; }  // empty when mapped
+  const Said& error() const { return error_; }  // empty when mapped
 
  private:
   friend MappedFile map_regular_file(const QString& path);
@@ -60,7 +63,7 @@ class MappedFile {
   char* data_ = nullptr;
   size_t size_ = 0;
   FileId id_;
-  std::string error_;
+  Said error_;
 };
 
 // Maps a whole regular file (see MappedFile); anything else is refused as
@@ -78,11 +81,11 @@ bool path_exists(const QString& path);
 // existing `path` is left untouched and the write fails. On failure the
 // temporary file is removed. Returns the reason of a failure, empty on
 // success.
-std::string write_executable(const QString& path, const std::vector<std::string_view>& pieces,
-                             bool replace);
+Said write_executable(const QString& path, const std::vector<std::string_view>& pieces,
+                      bool replace);
 
 // The same for any file, which gets `mode`.
-std::string write_whole_file(const QString& path, const std::vector<std::string_view>& pieces,
-                             bool replace, mode_t mode);
+Said write_whole_file(const QString& path, const std::vector<std::string_view>& pieces,
+                      bool replace, mode_t mode);
 
 }  // namespace show

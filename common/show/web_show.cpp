@@ -142,14 +142,20 @@ struct Template {
   QByteArray page, style, script;
 };
 
-std::optional<Template> read_template(std::string& error) {
+// A fault of this program: a page it cannot make.
+Said broken_program(const std::string& en) {
+  return {en, QStringLiteral("Dieses Programm ist beschädigt: die Vorlage der Webseite fehlt oder ist "
+                             "fehlerhaft (%1).").arg(QString::fromStdString(en))};
+}
+
+std::optional<Template> read_template(Said& error) {
   Template t;
   for (auto [name, into] : {std::pair{":/web/page.html", &t.page},
                             std::pair{":/web/player.css", &t.style},
                             std::pair{":/web/player.js", &t.script}}) {
     QFile file(QString::fromLatin1(name));
     if (!file.open(QIODevice::ReadOnly)) {
-      error = std::string("the page's part ") + name + " is missing from this program";
+      error = broken_program(std::string("the page's part ") + name + " is missing from this program");
       return std::nullopt;
     }
     *into = file.readAll();
@@ -205,7 +211,7 @@ std::string show_json(Kind kind, char start_mode, const WebPicture& pic, const P
 // views into `page` and `fills`.
 std::vector<std::string_view> fill(std::string_view page,
                                    const std::vector<std::pair<std::string_view, std::string_view>>& fills,
-                                   std::string& error) {
+                                   Said& error) {
   std::vector<std::string_view> pieces;
   std::vector<int> used(fills.size(), 0);
   size_t from = 0;
@@ -223,7 +229,7 @@ std::vector<std::string_view> fill(std::string_view page,
   }
   pieces.push_back(page.substr(from));
   if (std::any_of(used.begin(), used.end(), [](int n) { return n != 1; }))
-    error = "the page template of this program is broken";
+    error = broken_program("the page template of this program is broken");
   return pieces;
 }
 
@@ -289,6 +295,55 @@ std::string browser_difference(std::string_view bytes, const PictureInfo& info) 
   return "a " + info.format.toUpper().toStdString() + " picture";
 }
 
+namespace {
+
+// Why a show's sound cannot go into a page, said after the sound's name.
+Said tune_problem_text(const media::TuneProblem& p) {
+  using Why = media::TuneProblem::Why;
+  const Said lead{" cannot go into a web page: it is ",
+                  QStringLiteral(" kann nicht in die Webseite: er ist ")};
+  switch (p.why) {
+    case Why::MidiUnreadable:
+      return lead + Said{"a MIDI file that the viewers' MIDI reader cannot read",
+                         QStringLiteral("eine MIDI-Datei, die der MIDI-Leser der Viewer nicht lesen kann")};
+    case Why::TooLong: {
+      const long most = std::lround(media::kMaxTuneSeconds / 60);
+      return lead + Said{"a tune of " + std::to_string(p.minutes) +
+                             " minutes; a web page takes tunes of up to " + std::to_string(most) +
+                             " minutes",
+                         QStringLiteral("%1 Minuten lang; eine Webseite nimmt Melodien bis %2 Minuten")
+                             .arg(p.minutes)
+                             .arg(most)};
+    }
+    case Why::NoSoundFont:
+      return lead + Said{"a MIDI tune, and no General MIDI SoundFont was found to play it",
+                         QStringLiteral("eine MIDI-Melodie, und es fand sich kein General-MIDI-"
+                                        "SoundFont, der sie spielt")};
+    case Why::SynthNotStarted:
+      return lead + Said{"a MIDI tune that the synthesiser could not be started for",
+                         QStringLiteral("eine MIDI-Melodie, für die der Synthesizer nicht startet")};
+    case Why::FontUnreadable:
+      return lead + Said{"a MIDI tune, and the SoundFont ", QStringLiteral("eine MIDI-Melodie, und der SoundFont ")} +
+             quoted(p.font) + Said{" cannot be read", QStringLiteral(" kann nicht gelesen werden")};
+    case Why::SynthCannotPlay:
+      return lead + Said{"a MIDI tune that the synthesiser cannot play",
+                         QStringLiteral("eine MIDI-Melodie, die der Synthesizer nicht spielen kann")};
+    case Why::SynthStopped:
+      return lead + Said{"a MIDI tune that the synthesiser stopped playing",
+                         QStringLiteral("eine MIDI-Melodie, bei der der Synthesizer stehen blieb")};
+    case Why::Mp3Silent:
+      return lead + Said{"an MP3 sound whose audio does not play",
+                         QStringLiteral("ein MP3-Klang, dessen Audio nicht spielt")};
+    case Why::NotEncoded:
+    case Why::None:
+      break;
+  }
+  return lead + Said{"a tune that the MP3 encoder could not encode",
+                     QStringLiteral("eine Melodie, die der MP3-Kodierer nicht schreiben konnte")};
+}
+
+}  // namespace
+
 WebPicture web_picture(std::string_view bytes, const PictureInfo& info, const QImage& decoded) {
   WebPicture p;
   p.size = web_size(info.size);
@@ -301,7 +356,8 @@ WebPicture web_picture(std::string_view bytes, const PictureInfo& info, const QI
   }
   const QImage image = decode_at(bytes, info, decoded, p.size);
   if (image.isNull()) {
-    p.error = "cannot be made anew for the page (not enough memory?)";
+    p.error = {" cannot be made anew for the page (not enough memory?)",
+               QStringLiteral(" kann für die Webseite nicht neu gemacht werden (zu wenig Arbeitsspeicher?)")};
     return p;
   }
   if (info.format == "jpeg") {
@@ -312,7 +368,8 @@ WebPicture web_picture(std::string_view bytes, const PictureInfo& info, const QI
     p.type = "image/png";
   }
   if (p.bytes.empty()) {
-    p.error = "cannot be encoded for the page";
+    p.error = {" cannot be encoded for the page",
+               QStringLiteral(" kann für die Webseite nicht neu geschrieben werden")};
     return p;
   }
   p.how = std::string("made anew as ") + (info.format == "jpeg" ? "JPEG" : "PNG");
@@ -324,8 +381,8 @@ WebPicture web_picture(std::string_view bytes, const PictureInfo& info, const QI
   return p;
 }
 
-std::string write_web_show(const QString& path, const Parts& parts_in, Kind kind, bool replace,
-                           const QByteArray& font, WebReport* report) {
+Said write_web_show(const QString& path, const Parts& parts_in, Kind kind, bool replace,
+                    const QByteArray& font, WebReport* report) {
   Parts parts = parts_in;
   QImage decoded;
   if (!parts.picture_known) {
@@ -337,21 +394,21 @@ std::string write_web_show(const QString& path, const Parts& parts_in, Kind kind
     parts.picture_known = probe_picture(parts.picture.bytes, PictureCheck::Decode, keep ? &decoded : nullptr);
   }
   PictureInfo info;
-  if (std::string error = check_parts(parts, info, Form::Web); !error.empty())
+  if (Said error = check_parts(parts, info, Form::Web); !error.empty())
     return error;
-  std::string error;
+  Said error;
   const std::optional<Template> page = read_template(error);
   if (!page)
     return error;
   WebPicture pic = web_picture(parts.picture.bytes, info, decoded);
   decoded = QImage();
   if (!pic.error.empty())
-    return parts.picture.what + " " + pic.error;
+    return parts.picture.what + pic.error;
   std::optional<media::WebTune> tune;
   if (parts.sound) {
     tune = media::web_tune(parts.sound->bytes, font);
-    if (!tune->error.empty())
-      return parts.sound->what + " cannot go into a web page: it is " + tune->error;
+    if (tune->error)
+      return parts.sound->what + tune_problem_text(tune->error);
   }
   const std::string json = show_json(kind, parts.start_mode, pic, info, parts.hotspots.bytes,
                                      tune ? &*tune : nullptr);

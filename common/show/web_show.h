@@ -42,7 +42,7 @@ struct WebPicture {
   const char* type = "";  // its MIME type
   QSize size;             // as shown in the page
   std::string how;        // "as it is", or why and how it was made anew
-  std::string error;      // why it could not be made
+  Said error;             // why it could not be made, said after the picture's name
 };
 
 // `bytes` as they go into a page: as they are when a browser shows them as
@@ -66,8 +66,8 @@ struct WebReport {
 // atomically as write_show() writes a show. A MIDI tune is played into an
 // MP3 with the SoundFont at `font`. The reason of a refusal or failure,
 // nothing written; empty on success.
-std::string write_web_show(const QString& path, const Parts& parts, Kind kind, bool replace,
-                           const QByteArray& font, WebReport* report = nullptr);
+Said write_web_show(const QString& path, const Parts& parts, Kind kind, bool replace,
+                    const QByteArray& font, WebReport* report = nullptr);
 
 // A show's parts read back from a page this writer wrote. The hotspot text
 // is made anew from the page's hotspots (ten records; slots without a text

@@ -340,12 +340,41 @@ void Label::setForeColor(const QColor& c) {
 
 void Label::setBackColor(const QColor& c) { fill_background(this, c); }
 
+void Label::wrapTo(float width, float most) {
+  w_ = width;
+  most_ = most;
+  fit();
+}
+
+void Label::scroll_to(int top) {
+  scrolled_ = std::clamp(top, 0, std::max(0, text_height_ - round_i32(h_)));
+  // The text keeps its whole height: its rectangle reaches above and below
+  // the label by what does not show.
+  setContentsMargins(0, -scrolled_, 0, text_height_ ? round_i32(h_) - text_height_ + scrolled_ : 0);
+}
+
+void Label::wheelEvent(QWheelEvent* e) {
+  if (!scrolls()) {
+    e->ignore();
+    return;
+  }
+  constexpr int kLinesPerStep = 3;  // per step of the wheel (120 eighths of a degree)
+  scroll_to(scrolled_ - e->angleDelta().y() * kLinesPerStep * fontMetrics().lineSpacing() / 120);
+  e->accept();
+}
+
 void Label::fit() {
   if (!auto_size_)
     return;
   if (wordWrap()) {
-    // Fixed width, height of the wrapped lines.
-    h_ = static_cast<float>(heightForWidth(round_i32(w_)));
+    // Fixed width, height of the wrapped lines (no higher than `most_`).
+    text_height_ = 0;
+    scroll_to(0);
+    const int whole = heightForWidth(round_i32(w_));
+    const bool cut = most_ > 0 && static_cast<float>(whole) > most_;
+    h_ = cut ? std::floor(most_) : static_cast<float>(whole);
+    text_height_ = cut ? whole : 0;
+    scroll_to(0);
   } else {
     const QSize s = sizeHint();
     w_ = static_cast<float>(s.width());

@@ -197,6 +197,14 @@ class Label : public Placed<QLabel> {
   void setForeColor(const QColor& c);
   void setBackColor(const QColor& c);  // opaque from then on
 
+  // A word-wrapping, auto-sizing label: wrapped to `width`, as tall as its
+  // text, but no taller than `most` (0: no limit). A text taller than that
+  // scrolls: the wheel over the label moves it.
+  void wrapTo(float width, float most = 0);
+  bool scrolls() const { return text_height_ > 0; }
+  // The text's top, pixels above the label's top edge while it scrolls.
+  int scrolled() const { return scrolled_; }
+
   std::function<void(const MouseArgs&)> onMouseMove;
   std::function<void()> onDblClick;
 
@@ -206,10 +214,15 @@ class Label : public Placed<QLabel> {
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
 
  private:
   void fit();
+  void scroll_to(int top);
   bool auto_size_ = false;
+  float most_ = 0;
+  int text_height_ = 0;  // the whole text's height while it scrolls, else 0
+  int scrolled_ = 0;
 };
 
 // Shape: a rectangle, outline or filled; never takes mouse input.

@@ -4,6 +4,8 @@
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
 export TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/run
+# Settings the programs keep stay in the work folder.
+export XDG_CONFIG_HOME=$work/config
 # The portable stubs unpack their runtime once into this cache, shared by
 # the end-to-end runs of one build (ctest runs them in the build tree).
 export XDG_CACHE_HOME=${TORMELIN_TEST_CACHE:-$PWD/runtime-cache}

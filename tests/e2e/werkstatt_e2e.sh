@@ -100,6 +100,9 @@ done
 xdotool key ctrl+q
 wait_exit "$pid" 5
 check "Ctrl+Q ends the saved Werkstatt ($status)" test "$status" = 0
+# It remembers the show for the next start.
+check "the show is remembered in the settings" \
+  grep -q "Alpen" "$XDG_CONFIG_HOME/tormelin/werkstatt.conf"
 
 # The show runs, and its markers show (H) in the viewer's red.
 "$work/Alpen" 2>/dev/null &
@@ -150,6 +153,11 @@ check "SIGTERM ends it ($status)" test "$status" = 0
 check "the unsaved show is kept beside the picture" \
   grep -q '^  1: .*text "Rest"' <("$pack" --list "$work/pic.ungespeichert")
 check "nothing left in the temporary folder ($(ls -A "$TMPDIR"))" test -z "$(ls -A "$TMPDIR")"
+# --help and --version answer without a window, from the portable file too.
+DISPLAY= WAYLAND_DISPLAY= "$werkstatt" --help >"$work/out" 2>&1
+status=$?
+check "--help: the German usage ($status)" grep -q "^Aufruf: Tormelin-Werkstatt \[DATEI\]" "$work/out"
+check "--version: the version" bash -c "DISPLAY= '$werkstatt' --version | grep -q '^Tormelin-Werkstatt [0-9]'"
 DISPLAY= WAYLAND_DISPLAY= "$werkstatt" "$work/pic.jpg" 2>"$work/err"
 status=$?
 check "no display: status 1 ($status)" test "$status" = 1

@@ -1,20 +1,26 @@
 // Packages made by code for the window tests, and a window built on them.
 #pragma once
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "frmViewer.h"
+
+// Texts in test failures as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace uitest {
 
@@ -65,6 +71,47 @@ struct Package {
     return s;
   }
 };
+
+// A text of `chars` characters in words, as a long hotspot text is.
+inline std::string long_text(size_t chars) {
+  std::string s;
+  for (int n = 0; s.size() < chars; ++n)
+    s += (n % 12 == 11 ? "Aussicht.\n" : "Aussicht ");
+  return s.substr(0, chars);
+}
+
+// Where a control is in its window: its rectangle in the window's pixels.
+inline QRect in_window(const QWidget* w) {
+  return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+}
+
+// An open popup lies inside its window, its text inside its frame; a text
+// that scrolls moves with the wheel over it, and nothing else takes that
+// wheel (`unchanged` says the rest of the window is as it was).
+// `bar`, when given, is a tool bar in front of the picture that the popup
+// must not go under.
+inline void expect_popup_shown(const QWidget* frame, tk::Label* text,
+                               const std::function<bool()>& unchanged,
+                               const QWidget* bar = nullptr) {
+  const QWidget* window = frame->window();
+  EXPECT_TRUE(window->rect().contains(in_window(frame)))
+      << "frame at " << in_window(frame).y() << ", height " << frame->height() << " in "
+      << window->width() << " x " << window->height();
+  if (bar) {
+    EXPECT_FALSE(in_window(frame).intersects(in_window(bar)))
+        << "frame's bottom " << in_window(frame).bottom() << ", bar's top " << in_window(bar).top();
+  }
+  EXPECT_TRUE(in_window(frame).contains(in_window(text)));
+  if (!text->scrolls())
+    return;
+  EXPECT_EQ(text->scrolled(), 0);
+  const QPointF at(text->width() / 2.0, text->height() / 2.0);
+  QWheelEvent down(at, text->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+  QApplication::sendEvent(text, &down);
+  EXPECT_GT(text->scrolled(), 0);
+  EXPECT_TRUE(unchanged());
+}
 
 // A temporary directory with TMPDIR inside it, for as long as a test runs.
 // XDG_RUNTIME_DIR points beside it, so that sound libraries that fall back

@@ -203,6 +203,42 @@ TEST_F(Vertikal, HotspotMarkersAndPopup) {
   EXPECT_FLOAT_EQ(f->lblHot[2]->Left(), 100.0f * 0.8f);  // on its point at 80 %
 }
 
+// A popup never leaves the window: a long text is wrapped wider, one too
+// long for that scrolls with the wheel, and one opened low on the picture
+// moves up into the window.
+TEST_F(Vertikal, APopupNeverLeavesTheWindow) {
+  const struct Case {
+    const char* name;
+    QSize window;
+    size_t chars;
+    int top;  // marker 1's top in the picture
+  } cases[] = {
+      {"2330 characters, 1366 x 768", {1366, 768}, 2330, 4},
+      {"2330 characters, 1920 x 1080", {1920, 1080}, 2330, 4},
+      {"at the window's bottom, 1366 x 768", {1366, 768}, 2330, 700},
+      {"20000 characters, 1366 x 768", {1366, 768}, 20000, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = uitest::long_text(c.chars);
+    std::string hot;
+    for (int k = 0; k < 10; ++k)
+      hot += (k ? "|" : "") + std::to_string(k) + "#" + std::to_string(50 + 50 * k) + "#" +
+             std::to_string(c.top) + "#" + text;
+    ASSERT_TRUE(start(900, 5000, 'K', hot));
+    f->resize(c.window);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(f->Command5, Qt::LeftButton);
+    mouse(f->lblHot[0], QEvent::MouseMove, {2, 2}, Qt::NoButton, Qt::NoButton);
+    ASSERT_FALSE(f->Shape2->isHidden());
+    EXPECT_GT(f->txtHot->Width(), 144.0f);
+    EXPECT_EQ(f->txtHot->scrolls(), c.chars > 10000);
+    const int size = f->slider2->Value();
+    uitest::expect_popup_shown(f->Shape2, f->txtHot, [&] { return f->slider2->Value() == size; });
+    form.reset();
+  }
+}
+
 TEST_F(Vertikal, LowPictureStartsFillingTheDisplayWithMarkersOnTheirPoints) {
   // 800 x 530 in a display 1060 high: size 200 .. 400, starting at 200.
   std::string hot;

@@ -132,6 +132,7 @@ TEST_F(ViewerHotspots, MarkersSitOnTheirPointsAtEverySize) {
 
 TEST_F(ViewerHotspots, PopupOpensStaysAndCloses) {
   start(4000, 600, records({"Der höchste Gipfel im Tal", "Zweiter"}, 4));
+  f->resize(1920, 1080);  // the whole height of the picture in the window
   QTest::mouseClick(f->Command3, Qt::LeftButton);
   move_over(f->lblHot[0]);
   ASSERT_FALSE(f->Shape2->isHidden());
@@ -161,6 +162,51 @@ TEST_F(ViewerHotspots, PopupOpensStaysAndCloses) {
   EXPECT_TRUE(f->txtHotR->isHidden());
   move_over(f->lblHotR[1]);
   EXPECT_FALSE(f->Shape2R->isHidden());
+}
+
+// A popup never leaves the window (a maximised one is the screen): a long
+// text is wrapped wider, one too long for that scrolls with the wheel; near
+// the bottom or the right edge it moves in.
+TEST_F(ViewerHotspots, APopupNeverLeavesTheWindow) {
+  const struct Case {
+    const char* name;
+    QSize window;
+    size_t chars;
+    int top;  // the markers' top
+    int k;    // which marker
+  } cases[] = {
+      {"2330 characters, 1366 x 768", {1366, 768}, 2330, 30, 0},
+      {"2330 characters near the bottom, 1366 x 768", {1366, 768}, 2330, 740, 5},
+      {"2330 characters, 1920 x 1080", {1920, 1080}, 2330, 30, 0},
+      {"20000 characters, 1366 x 768", {1366, 768}, 20000, 30, 0},
+      {"20000 characters near the right edge, 1920 x 1080", {1920, 1080}, 20000, 740, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> texts(10, uitest::long_text(c.chars));
+    start(4000, 760, records(texts, c.top));  // on 768 lines, partly behind the tool bar
+    f->showNormal();
+    f->resize(c.window);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(f->Command3, Qt::LeftButton);
+    move_over(f->lblHot[static_cast<size_t>(c.k)]);
+    ASSERT_FALSE(f->Shape2->isHidden());
+    EXPECT_EQ(f->txtHot->Caption(), QString::fromStdString(uitest::long_text(c.chars)));
+    EXPECT_GT(f->txtHot->Width(), 144.0f);  // wrapped wider
+    EXPECT_EQ(f->txtHot->scrolls(), c.chars > 10000);
+    const int size = f->slider2->Value();
+    uitest::expect_popup_shown(f->Shape2, f->txtHot, [&] { return f->slider2->Value() == size; },
+                               f->Picture4);
+    form->close();
+  }
+  // A text that fits is as wide as ever.
+  start(4000, 700, records({"kurz"}));
+  f->showNormal();
+  f->resize(1366, 768);
+  QTest::mouseClick(f->Command3, Qt::LeftButton);
+  move_over(f->lblHot[0]);
+  EXPECT_FLOAT_EQ(f->txtHot->Width(), 144.0f);
+  EXPECT_FALSE(f->txtHot->scrolls());
 }
 
 TEST_F(ViewerHotspots, TextsShownAsTheirCharacters) {

@@ -1,10 +1,12 @@
 // The Werkstatt's window offscreen: placing, moving, removing, typing, undo,
 // saving and opening again, the question on close, keys and zoom.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -20,14 +22,18 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <semaphore>
 #include <sys/types.h>
 #include <signal.h>
 
 #include "end_signals.h"
+#include "german.h"
 #include "pack_fixtures.h"
 #include "pack_list.h"
 #include "picture_view.h"
+#include "sound_fixtures.h"
+#include "tormelin_version.h"
 #include "ui_fixtures.h"
 #include "view_math.h"
 #include "werkstatt_window.h"
@@ -76,11 +82,21 @@ class WerkstattWindowTest : public ::testing::Test {
     w.reset();
     werkstatt::WindowEnv env;
     env.stubs = stubs.get();
-    env.ask_open = [this](bool) { return open_answer; };
-    env.ask_sound = [this] { return sound_answer; };
+    env.ask_open = [this](bool, const QString& folder) {
+      dialog_folders.push_back(folder);
+      return open_answer;
+    };
+    env.ask_sound = [this](const QString& folder) {
+      dialog_folders.push_back(folder);
+      return sound_answer;
+    };
     env.ask_save_path = [this](const QString& proposal) {
       proposals.push_back(proposal);
       return save_answer;
+    };
+    env.ask_open_rescued = [this](const QString& question) {
+      rescue_questions.push_back(question);
+      return rescue_answer;
     };
     env.ask_save_changes = [this] {
       ++questions;
@@ -104,6 +120,7 @@ class WerkstattWindowTest : public ::testing::Test {
       if (hold)
         gate.acquire();
     };
+    env.settings_file = settings_file;
     w = std::make_unique<WerkstattWindow>(env);
     form::close_on_end_signals(w.get());
     w->resize(1000, 600);
@@ -143,8 +160,11 @@ class WerkstattWindowTest : public ::testing::Test {
   qint64 preview_pid = 0;
   std::function<void()> while_asking;
   int change_answer = QMessageBox::Cancel;
+  bool rescue_answer = true;
+  std::vector<QString> rescue_questions;
   int questions = 0;
-  std::vector<QString> proposals, errors, notes, browser_pages;
+  std::vector<QString> proposals, errors, notes, browser_pages, dialog_folders;
+  QString settings_file;  // empty: nothing remembered
   std::string preview_listing, browser_page_bytes;
   // With `hold`, the reading waits for `gate` before the whole picture
   // decodes. Declared after the window: a test that stops early lets the
@@ -203,6 +223,73 @@ TEST_F(WerkstattWindowTest, ClickPlacesTypingFillsUndoTakesBack) {
   EXPECT_EQ(w->slot_text(0)->toPlainText(), QStringLiteral("Gipfel\nGrüße ß"));
   QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_TRUE(w->model().slot(1).used);
+}
+
+// Going over to another hotspot's text loses no key, however the click
+// lands: right of the text's end (the cursor stays where it was), inside
+// the words, or after Ctrl+A; the row clicked into becomes the chosen one.
+TEST_F(WerkstattWindowTest, TypingIntoAnotherHotspotsTextKeepsEveryKey) {
+  open(dir.filePath("pic.png"));
+  click_picture({100, 50});
+  QTest::keyClicks(w->slot_text(0), QStringLiteral("Erster"));
+  click_picture({300, 50});
+  QTest::keyClicks(w->slot_text(1), QStringLiteral("Zweiter"));
+  const struct Case {
+    const char* what;
+    int slot;
+    bool inside;      // the click lands inside the words
+    bool select_all;  // Ctrl+A before typing
+    const char* text;  // the slot's text afterwards
+  } cases[] = {
+      {"right of the end", 0, false, false, "ErsterXY"},
+      {"back, right of the end", 1, false, false, "ZweiterXY"},
+      {"inside the words", 0, true, false, "XYErsterXY"},
+      {"Ctrl+A, then typing", 1, false, true, "XY"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QPlainTextEdit* t = w->slot_text(c.slot);
+    const QRect first_line = t->cursorRect(QTextCursor(t->document()));
+    const QPoint at = c.inside ? QPoint(2, first_line.center().y())
+                               : QPoint(t->viewport()->width() - 4, first_line.center().y());
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(t->hasFocus());
+    if (c.select_all)
+      QTest::keyClick(t, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(t, QStringLiteral("XY"));
+    EXPECT_EQ(t->toPlainText().toStdString(), c.text);
+    EXPECT_EQ(w->model().slot(c.slot).text.toStdString(), c.text);
+    EXPECT_TRUE(w->view()->marker(c.slot)->frameStyle() == QFrame::Box);  // the chosen one
+  }
+}
+
+// A line under a hotspot's text tells when the text will not fit the
+// popup on a 1366 x 768 screen, as the viewers show it there.
+TEST_F(WerkstattWindowTest, ALineTellsWhenATextDoesNotFitASmallScreen) {
+  write(dir.filePath("wide.png"), uitest::image_bytes(3000, 750));
+  open(dir.filePath("wide.png"));
+  click_picture({100, 50});
+  auto* line = w->findChild<QLabel*>(QStringLiteral("fit1"));
+  ASSERT_NE(line, nullptr);
+  const struct {
+    const char* what;
+    size_t chars;
+    const char* says;  // empty: no line
+  } cases[] = {
+      {"a short text", 300, ""},
+      {"2330 characters", 2330, "die Show zeigt den Text dort breiter."},
+      {"20000 characters", 20000, "nur mit dem Mausrad ganz"},
+      {"short again", 12, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    w->model().set_text(0, QString::fromStdString(uitest::long_text(c.chars)));
+    EXPECT_EQ(line->isVisible(), *c.says != 0);
+    if (*c.says) {
+      EXPECT_TRUE(line->text().startsWith(QStringLiteral("Zu lang für einen Bildschirm von 1366 × 768")));
+      EXPECT_TRUE(line->text().contains(QString::fromUtf8(c.says))) << line->text().toStdString();
+    }
+  }
 }
 
 TEST_F(WerkstattWindowTest, DraggingMovesDeleteRemovesButEditsText) {
@@ -353,6 +440,32 @@ TEST_F(WerkstattWindowTest, ZoomKeysKindAndStartMode) {
   EXPECT_TRUE(w->model().has_picture());
 }
 
+// A JPEG cut short (a broken download) is refused on opening, with the
+// reason, whether it is large enough for a first look or not.
+TEST_F(WerkstattWindowTest, AnIncompleteJpegIsRefusedOnOpening) {
+  open(dir.filePath("pic.png"));
+  const std::string small = uitest::image_bytes(600, 200, "JPG");
+  const std::string large = uitest::image_bytes(4000, 1000, "JPG");
+  write(dir.filePath("small.jpg"), small.substr(0, small.size() * 3 / 4));
+  write(dir.filePath("large.jpg"), large.substr(0, large.size() * 3 / 4));
+  const struct {
+    const char* name;
+    const char* title;  // the large one's first look took the open show's place
+  } cases[] = {{"small.jpg", "pic"}, {"large.jpg", "Keine Show"}};
+  for (const auto& [name, title] : cases) {
+    SCOPED_TRACE(name);
+    errors.clear();
+    QSignalSpy spy(w.get(), &WerkstattWindow::loaded);
+    w->open_file(dir.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(spy.wait(10000));
+    EXPECT_FALSE(spy.front().front().toBool());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("„%1“ ist unvollständig").arg(QString::fromLatin1(name))))
+        << errors[0].toStdString();
+    EXPECT_EQ(w->windowTitle(), QString::fromUtf8(title) + QStringLiteral("[*] – Tormelin-Werkstatt"));
+  }
+}
+
 TEST_F(WerkstattWindowTest, LargeJpegIsWorkedOnFromAFirstLookUntilTheWholePictureReplacesIt) {
   write(dir.filePath("big.jpg"), uitest::image_bytes(4000, 1000, "JPG"));
   hold = true;
@@ -455,6 +568,7 @@ TEST_F(WerkstattWindowTest, EndSignalsKeepUnsavedChangesAndLeaveNothingBehind) {
        "Alpen.ungespeichert-3"},
       {"nothing unsaved (SIGTERM)", SIGTERM, true, false, false, nullptr},
   };
+  rescue_answer = false;  // each case starts from the picture itself
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     make_window();
@@ -512,6 +626,70 @@ TEST_F(WerkstattWindowTest, EndSignalsKeepUnsavedChangesAndLeaveNothingBehind) {
   }
   // Nothing but the kept files was written.
   EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.ungespeichert*")}, QDir::Files).size(), 4);
+}
+
+// Changes rescued at an end (SIGTERM) are offered when their show or
+// picture is opened again: taken, they open as that show's unsaved changes,
+// and once saved their file goes; declined, the file opens as it is.
+TEST_F(WerkstattWindowTest, RescuedChangesAreOfferedWhenTheirShowOrPictureOpensAgain) {
+  const struct Case {
+    const char* what;
+    bool saved_before;  // the show was saved as "Alpen" before the end
+    bool take;          // the rescued changes are opened
+    const char* open;   // what is opened again
+    const char* title;  // the title afterwards
+  } cases[] = {
+      {"a new show, declined", false, false, "pic.png", "pic[*]"},
+      {"a new show, taken", false, true, "pic.png", "pic[*]"},
+      {"a saved show, taken", true, true, "Alpen", "Alpen[*]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const QString& f : QDir(dir.path()).entryList({QStringLiteral("*.ungespeichert*"), QStringLiteral("Alpen")}))
+      QFile::remove(dir.filePath(f));
+    make_window();
+    open(dir.filePath("pic.png"));
+    if (c.saved_before) {
+      save_answer = dir.filePath("Alpen");
+      ASSERT_TRUE(w->save_as());
+    }
+    QTest::qWait(20);  // the rescued file is the newer one
+    click_picture({100, 50});
+    type(w->slot_text(0), QStringLiteral("Hütte"));
+    std::raise(SIGTERM);
+    QTest::qWait(50);
+    const QString rescued = dir.filePath(c.saved_before ? "Alpen.ungespeichert" : "pic.ungespeichert");
+    ASSERT_TRUE(QFileInfo::exists(rescued));
+
+    make_window();
+    rescue_questions.clear();
+    rescue_answer = c.take;
+    open(dir.filePath(QString::fromLatin1(c.open)));
+    ASSERT_EQ(rescue_questions.size(), 1u);
+    EXPECT_TRUE(rescue_questions[0].startsWith(QStringLiteral("Von „%1“ gibt es ungespeicherte Änderungen")
+                                                   .arg(QString::fromLatin1(c.open))))
+        << rescue_questions[0].toStdString();
+    EXPECT_TRUE(rescue_questions[0].contains(QFileInfo(rescued).fileName()));
+    EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.title) + QStringLiteral(" – Tormelin-Werkstatt"));
+    EXPECT_EQ(w->isWindowModified(), c.take);  // unsaved changes
+    EXPECT_EQ(w->model().slot(0).text, c.take ? QStringLiteral("Hütte") : QString());
+    if (!c.take) {
+      EXPECT_TRUE(QFileInfo::exists(rescued));
+      continue;
+    }
+    // Saved where the show belongs; the rescued file goes.
+    proposals.clear();
+    save_answer = dir.filePath("Neu");
+    ASSERT_TRUE(w->save());
+    const QString show = dir.filePath(c.saved_before ? "Alpen" : "Neu");
+    EXPECT_EQ(proposals.size(), c.saved_before ? 0u : 1u);
+    EXPECT_EQ(werkstatt::read_file(show).spots[0].text, QStringLiteral("Hütte"));
+    EXPECT_FALSE(QFileInfo::exists(rescued));
+    // Opened again: nothing to offer.
+    rescue_questions.clear();
+    open(dir.filePath(QString::fromLatin1(c.open)));
+    EXPECT_TRUE(rescue_questions.empty());
+  }
 }
 
 // A file dropped on the window opens as Ctrl+O opens it: a picture starts a
@@ -612,7 +790,7 @@ TEST_F(WerkstattWindowTest, SoundChoiceTakesMidiAndMp3RefusesTheRestAndRemoves) 
     ASSERT_EQ(errors.size(), refused ? 1u : 0u);
     if (refused) {
       EXPECT_TRUE(errors[0].contains(QString::fromLatin1(c.file)) &&
-                  errors[0].contains(QStringLiteral("nur MIDI- und MP3-Dateien")))
+                  errors[0].contains(QStringLiteral("die Viewer spielen MIDI-Dateien")))
           << errors[0].toStdString();
       EXPECT_EQ(w->status_text(), errors[0]);
     }
@@ -624,6 +802,286 @@ TEST_F(WerkstattWindowTest, SoundChoiceTakesMidiAndMp3RefusesTheRestAndRemoves) 
   EXPECT_FALSE(button(QStringLiteral("▶ Anhören"))->isEnabled());
   QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
   EXPECT_TRUE(label(QStringLiteral("tone.mp3 (MP3")));
+}
+
+// Listening keeps the sound output open only while it plays: after
+// "Stopp", or the tune's own end, nothing more is written to it.
+TEST_F(WerkstattWindowTest, TheSoundOutputClosesWhenListeningStops) {
+  soundtest::DiskOutput::use(dir.path());
+  ASSERT_GT(soundtest::write_midi(dir.filePath("tune.mid"), 400, 600), 0);
+  open(dir.filePath("pic.png"));
+  sound_answer = dir.filePath("tune.mid");
+  button(QStringLiteral("Wählen…"))->click();
+  const auto written = [] { return QFileInfo(soundtest::DiskOutput::path()).size(); };
+  const auto output_runs = [&] {
+    const qint64 before = written();
+    QTest::qWait(300);
+    return written() > before;
+  };
+  const auto listen_shown = [this] {
+    for (auto* b : w->findChildren<QPushButton*>())
+      if (b->text() == QStringLiteral("▶ Anhören"))
+        return true;
+    return false;
+  };
+  button(QStringLiteral("▶ Anhören"))->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return written() > 0; }, 5000));
+  EXPECT_TRUE(output_runs());
+  button(QStringLiteral("■ Stopp"))->click();
+  EXPECT_FALSE(output_runs());
+
+  // Opened again, and closed at the tune's end.
+  button(QStringLiteral("▶ Anhören"))->click();
+  EXPECT_TRUE(output_runs());
+  EXPECT_TRUE(QTest::qWaitFor(listen_shown, 5000));
+  EXPECT_FALSE(output_runs());
+  qunsetenv("SDL_AUDIODRIVER");
+  qunsetenv("SDL_DISKAUDIOFILE");
+}
+
+// What was opened and saved is remembered from one start to the next: the
+// dialogs open in the last folder worked in, and "Zuletzt geöffnet" lists
+// the last eight files, the latest first; one that has gone is taken off
+// the list with a note.
+TEST_F(WerkstattWindowTest, RemembersTheLastFolderAndTheLastEightFiles) {
+  settings_file = dir.filePath("config/tormelin/werkstatt.conf");
+  make_window();
+  auto* recent = w->findChild<QMenu*>(QStringLiteral("recent"));
+  ASSERT_NE(recent, nullptr);
+  EXPECT_FALSE(recent->isEnabled());  // nothing yet
+  const QString pictures = dir.filePath("Bilder"), shows = dir.filePath("Shows");
+  ASSERT_TRUE(QDir().mkpath(pictures) && QDir().mkpath(shows));
+  for (int i = 0; i < 10; ++i) {
+    write(QDir(pictures).filePath(QStringLiteral("p%1.png").arg(i)), uitest::image_bytes(300, 100));
+    open(QDir(pictures).filePath(QStringLiteral("p%1.png").arg(i)));
+  }
+  click_picture({10, 10});
+  save_answer = QDir(shows).filePath("Alpen & Seen");
+  ASSERT_TRUE(w->save());
+
+  // A new start.
+  change_answer = QMessageBox::Discard;
+  make_window();
+  recent = w->findChild<QMenu*>(QStringLiteral("recent"));
+  EXPECT_TRUE(recent->isEnabled());
+  QStringList listed;
+  for (QAction* a : recent->actions())
+    if (a->objectName().startsWith(QStringLiteral("recent")) && a->objectName() != QStringLiteral("recentClear"))
+      listed << a->text();
+  QStringList expected{QStringLiteral("&1 Alpen && Seen   (%1)").arg(shows)};
+  for (int i = 9; i >= 3; --i)
+    expected << QStringLiteral("&%1 p%2.png   (%3)").arg(10 - i + 1).arg(i).arg(pictures);
+  EXPECT_EQ(listed, expected);
+  w->action(QStringLiteral("open"))->trigger();
+  ASSERT_FALSE(dialog_folders.empty());
+  EXPECT_EQ(dialog_folders.back(), shows);
+
+  // Chosen from the list: opened.
+  QSignalSpy spy(w.get(), &WerkstattWindow::loaded);
+  w->findChild<QAction*>(QStringLiteral("recent2"))->trigger();
+  ASSERT_TRUE(spy.wait(10000));
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("p9[*] – Tormelin-Werkstatt"));
+  EXPECT_EQ(w->remembered().recent().front(), QDir(pictures).filePath("p9.png"));
+
+  // A file that has gone: a note, and off the list, also for the next start.
+  ASSERT_TRUE(QFile::remove(QDir(pictures).filePath("p8.png")));
+  const QString gone = QDir(pictures).filePath("p8.png");
+  w->open_recent(gone);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_TRUE(notes[0].startsWith(QStringLiteral("„p8.png“ ist nicht mehr da"))) << notes[0].toStdString();
+  EXPECT_FALSE(w->remembered().recent().contains(gone));
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("p9[*] – Tormelin-Werkstatt"));
+  make_window();
+  EXPECT_EQ(w->remembered().recent().size(), 7);
+  EXPECT_FALSE(w->remembered().recent().contains(gone));
+  EXPECT_EQ(w->remembered().folder(), pictures);
+}
+
+// What makers reach for on a marker: the arrow keys move the chosen one by
+// a picture pixel (Shift: ten), one undo step per run of keys; its text
+// shows when the pointer rests on it; a right click offers "Text
+// bearbeiten" and "Entfernen". The undo item names what it takes back.
+TEST_F(WerkstattWindowTest, ArrowKeysTooltipsAndTheMarkersMenu) {
+  open(dir.filePath("pic.png"));
+  EXPECT_EQ(w->action(QStringLiteral("undo"))->text(), QStringLiteral("&Rückgängig"));
+  EXPECT_FALSE(w->action(QStringLiteral("undo"))->isEnabled());
+  click_picture({100, 50});
+  EXPECT_EQ(w->action(QStringLiteral("undo"))->text(), QStringLiteral("&Rückgängig: Hotspot 1 setzen"));
+  type(w->slot_text(0), QStringLiteral("<b>Gipfel</b> & Tal"));
+  const werkstatt::Slot placed = w->model().slot(0);
+  tk::Label* m = w->view()->marker(0);
+  // The text as the tool tip, as it stands.
+  EXPECT_TRUE(m->toolTip().contains(QStringLiteral("&lt;b&gt;Gipfel&lt;/b&gt; &amp; Tal"))) << m->toolTip().toStdString();
+
+  // A click on the marker chooses it; the keys move it.
+  QTest::mouseClick(m, Qt::LeftButton, {}, QPoint(2, 2));
+  const auto at = [this] { return QPointF(w->model().slot(0).x, w->model().slot(0).y); };
+  for (int i = 0; i < 3; ++i)
+    QTest::keyClick(w->view(), Qt::Key_Left);
+  QTest::keyClick(w->view(), Qt::Key_Down, Qt::ShiftModifier);
+  QTest::keyClick(w->view(), Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(at(), QPointF(placed.x - 3, placed.y + 20));
+  EXPECT_EQ(w->action(QStringLiteral("undo"))->text(), QStringLiteral("&Rückgängig: Hotspot 1 verschieben"));
+  QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);  // the run at once
+  EXPECT_EQ(at(), QPointF(placed.x, placed.y));
+  // Two runs, parted by a click: two steps. At the picture's edge it stays.
+  QTest::keyClick(w->view(), Qt::Key_Right);
+  QTest::mouseClick(m, Qt::LeftButton, {}, QPoint(2, 2));
+  QTest::keyClick(w->view(), Qt::Key_Right);
+  EXPECT_EQ(at(), QPointF(placed.x + 2, placed.y));
+  QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(at(), QPointF(placed.x + 1, placed.y));
+  for (int i = 0; i < 30; ++i)
+    QTest::keyClick(w->view(), Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_EQ(at().y(), 0);
+
+  // The right click's menu.
+  const auto menu_action = [this](const char* name) {
+    auto* menu = w->findChild<QMenu*>(QStringLiteral("markerMenu"));
+    EXPECT_TRUE(menu && menu->isVisible());
+    return menu ? menu->findChild<QAction*>(QString::fromLatin1(name)) : nullptr;
+  };
+  click_picture({600, 150});  // another one, chosen
+  QTest::mouseClick(m, Qt::RightButton, {}, QPoint(2, 2));
+  QAction* edit = menu_action("markerEditText");
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->text(), QStringLiteral("Text &bearbeiten"));
+  edit->trigger();
+  EXPECT_TRUE(w->slot_text(0)->hasFocus());
+  EXPECT_EQ(w->view()->marker(0)->frameStyle(), QFrame::Box);  // chosen
+  QTest::mouseClick(m, Qt::RightButton, {}, QPoint(2, 2));
+  QAction* remove = menu_action("markerRemove");
+  ASSERT_NE(remove, nullptr);
+  EXPECT_EQ(remove->text(), QStringLiteral("&Entfernen"));
+  remove->trigger();
+  EXPECT_FALSE(w->model().slot(0).used);
+  EXPECT_TRUE(w->model().slot(1).used);
+}
+
+// The texts a dialog shows: its labels' and buttons' (mnemonics taken
+// out), visible ones only.
+QStringList shown_texts(QWidget* dialog) {
+  QStringList t;
+  for (auto* l : dialog->findChildren<QLabel*>())
+    if (l->isVisible() && !l->text().isEmpty())
+      t << l->text().remove(u'&');
+  for (auto* b : dialog->findChildren<QAbstractButton*>())
+    if (b->isVisible() && !b->text().isEmpty())
+      t << b->text().remove(u'&');
+  return t;
+}
+
+// Runs `act` on the next modal dialog that opens (while an event loop
+// runs, as a dialog's own).
+void on_next_dialog(std::function<void(QWidget*)> act) {
+  QWidget* before = QApplication::activeModalWidget();
+  auto* poll = new QTimer;
+  poll->setInterval(20);
+  QObject::connect(poll, &QTimer::timeout, [poll, before, act] {
+    QWidget* m = QApplication::activeModalWidget();
+    if (!m || m == before)
+      return;
+    poll->stop();
+    poll->deleteLater();
+    act(m);
+  });
+  poll->start();
+}
+
+// Qt's own dialogs and the names of keys are German: the file dialogs,
+// the question before a file is replaced, "Änderungen speichern?" and the
+// menus' shortcuts.
+TEST_F(WerkstattWindowTest, QtsOwnDialogsAndKeyNamesAreGerman) {
+  ASSERT_TRUE(werkstatt::speak_german(*qApp)) << "the German of Qt's own texts (translations/qt_de.ts)";
+  const werkstatt::WindowEnv env = werkstatt::desktop_env(*stubs);
+  QStringList open_texts, save_texts, replace_texts, changes_texts;
+  on_next_dialog([&](QWidget* d) {
+    open_texts = shown_texts(d);
+    d->close();
+  });
+  EXPECT_EQ(env.ask_open(true, dir.path()), QString());
+  for (const char* german : {"Suchen in:", "Dateiname:", "Dateityp:", "Öffnen", "Abbrechen"})
+    EXPECT_TRUE(open_texts.contains(QString::fromUtf8(german))) << german << " in " << open_texts.join(u'|').toStdString();
+
+  // Saving onto a file that is there asks first; "Nein" goes back to the
+  // dialog, which is then left.
+  on_next_dialog([&](QWidget* d) {
+    save_texts = shown_texts(d);
+    on_next_dialog([&, d](QWidget* box) {
+      replace_texts = shown_texts(box);
+      for (auto* b : box->findChildren<QAbstractButton*>())
+        if (b->text().remove(u'&') == QStringLiteral("Nein"))
+          b->click();
+      QTimer::singleShot(50, d, [d] { d->close(); });
+    });
+    QTest::keyClick(d, Qt::Key_Return);
+  });
+  EXPECT_EQ(env.ask_save_path(dir.filePath("pic.png")), QString());
+  for (const char* german : {"Suchen in:", "Dateiname:", "Speichern", "Abbrechen"})
+    EXPECT_TRUE(save_texts.contains(QString::fromUtf8(german))) << german << " in " << save_texts.join(u'|').toStdString();
+  const QString replace = replace_texts.join(u'|');
+  EXPECT_TRUE(replace.contains(QStringLiteral("existiert bereits")) && replace_texts.contains(QStringLiteral("Ja")) &&
+              replace_texts.contains(QStringLiteral("Nein")))
+      << replace.toStdString();
+
+  on_next_dialog([&](QWidget* box) {
+    changes_texts = shown_texts(box);
+    box->close();
+  });
+  EXPECT_EQ(env.ask_save_changes(), int(QMessageBox::Cancel));
+  // Each of its buttons has its key: Alt+V is "Verwerfen".
+  on_next_dialog([&](QWidget* box) { QTest::keyClick(box, Qt::Key_V, Qt::AltModifier); });
+  EXPECT_EQ(env.ask_save_changes(), int(QMessageBox::Discard));
+  on_next_dialog([&](QWidget* box) { QTest::keyClick(box, Qt::Key_S, Qt::AltModifier); });
+  EXPECT_EQ(env.ask_save_changes(), int(QMessageBox::Save));
+  for (const char* german : {"Änderungen speichern?", "Speichern", "Verwerfen", "Abbrechen"})
+    EXPECT_TRUE(changes_texts.contains(QString::fromUtf8(german))) << german << " in " << changes_texts.join(u'|').toStdString();
+
+  // The menus name the keys as the help does.
+  const struct {
+    const char* action;
+    const char* keys;
+  } keys[] = {{"new", "Strg+N"}, {"saveAs", "Strg+Umschalt+S"}, {"remove", "Entf"}, {"quit", "Strg+Q"}};
+  for (const auto& k : keys)
+    EXPECT_EQ(w->action(QString::fromLatin1(k.action))->shortcut().toString(QKeySequence::NativeText),
+              QString::fromUtf8(k.keys));
+
+  // So does a hotspot text's right-click menu (its keys after a tab).
+  const std::unique_ptr<QMenu> menu(w->slot_text(0)->createStandardContextMenu());
+  QStringList items;
+  for (const QAction* a : menu->actions())
+    items << a->text().remove(u'&').section(u'\t', 0, 0);
+  for (const char* german : {"Rückgängig", "Ausschneiden", "Kopieren", "Einfügen", "Löschen", "Alles auswählen"})
+    EXPECT_TRUE(items.contains(QString::fromUtf8(german))) << german << " in " << items.join(u'|').toStdString();
+}
+
+// "Über Tormelin-Werkstatt" tells the version and Tormelin's licence, and
+// what the portable runtime carries (its list) under which licences.
+TEST_F(WerkstattWindowTest, TheAboutBoxTellsTheVersionAndTheLicences) {
+  const QString runtime = dir.filePath("runtime");
+  ASSERT_TRUE(QDir().mkpath(runtime + QStringLiteral("/share")));
+  write(runtime + QStringLiteral("/share/licences.txt"), "Qt 6.4.2: LGPL-3 or GPL-2\n");
+  const QByteArray before = qgetenv("TORMELIN_RUNTIME");
+  qputenv("TORMELIN_RUNTIME", QFile::encodeName(runtime));
+  QString text, details;
+  on_next_dialog([&](QWidget* d) {
+    if (auto* box = qobject_cast<QMessageBox*>(d)) {
+      text = box->text();
+      details = box->detailedText();
+    }
+    d->close();
+  });
+  w->action(QStringLiteral("about"))->trigger();
+  if (before.isNull())
+    qunsetenv("TORMELIN_RUNTIME");
+  else
+    qputenv("TORMELIN_RUNTIME", before);
+  EXPECT_TRUE(text.startsWith(QStringLiteral("Tormelin-Werkstatt " TORMELIN_VERSION "\n"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("MIT-Lizenz")));
+  EXPECT_TRUE(details.contains(QStringLiteral("MIT License")) &&
+              details.contains(QStringLiteral("Permission is hereby granted")))
+      << details.toStdString();
+  EXPECT_TRUE(details.contains(QStringLiteral("Qt 6.4.2: LGPL-3 or GPL-2")));
 }
 
 // F1 shows the help, and it names every key with the action it really
@@ -672,7 +1130,7 @@ TEST_F(WerkstattWindowTest, F1ShowsAHelpListingTheKeys) {
 
 // The about box names the licence; the portable program's also lists what
 // its runtime carries (the runtime's share/licences.txt), the development
-// program's says it runs on the system's libraries.
+// program's says it runs on the system's libraries and lists nothing carried.
 TEST_F(WerkstattWindowTest, AboutNamesTheLicenceAndWhatTheRuntimeCarries) {
   ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/rt/share")));
   packtest::write_file((dir.path() + QStringLiteral("/rt/share/licences.txt")).toStdString(),
@@ -703,7 +1161,7 @@ TEST_F(WerkstattWindowTest, AboutNamesTheLicenceAndWhatTheRuntimeCarries) {
 
   EXPECT_TRUE(dev.text.contains(QStringLiteral("MIT-Lizenz"))) << dev.text.toStdString();
   EXPECT_TRUE(dev.informative.contains(QStringLiteral("Bibliotheken des Systems")));
-  EXPECT_TRUE(dev.detailed.isEmpty());
+  EXPECT_FALSE(dev.detailed.contains(QStringLiteral("Mitgebracht")));
   EXPECT_TRUE(portable.text.contains(QStringLiteral("MIT-Lizenz")));
   EXPECT_TRUE(portable.detailed.contains(QStringLiteral("qt6-base 6.4.2+dfsg-10: LGPL-3 or GPL-2")))
       << portable.detailed.toStdString();

@@ -7,6 +7,7 @@
 #include <QColorSpace>
 #include <QDir>
 #include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTransform>
 
@@ -19,11 +20,14 @@ using picture::JpegResult;
 
 namespace {
 
-std::string jpeg_of(const QImage& img) {
+std::string jpeg_of(const QImage& img, bool progressive = false) {
   QByteArray out;
   QBuffer buf(&out);
   buf.open(QIODevice::WriteOnly);
-  img.save(&buf, "JPEG", 90);
+  QImageWriter writer(&buf, "jpeg");
+  writer.setQuality(90);
+  writer.setProgressiveScanWrite(progressive);
+  writer.write(img);
   return out.toStdString();
 }
 
@@ -68,9 +72,32 @@ TEST(DecodeJpeg, BadAndHostileInput) {
   EXPECT_EQ(decode("", out), JpegResult::NotHandled);
   EXPECT_EQ(decode(good.substr(0, 4) + std::string(500, '\x7f'), out), JpegResult::NotHandled);
 
-  // Cut short: what is there decodes, the rest is grey.
+  // Cut short: what is there decodes, the rest is grey, and the caller
+  // is told. Without only the end marker nothing is missing.
+  const std::string progressive = jpeg_of(gradient(200, 100), true);
+  ASSERT_NE(progressive, good);
   ASSERT_EQ(decode(good.substr(0, good.size() / 2), out), JpegResult::Decoded);
   EXPECT_EQ(out.size(), QSize(200, 100));
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool cut_short;
+  } ends[] = {
+      {"whole", good, false},
+      {"without its end marker", good.substr(0, good.size() - 2), false},
+      {"cut in half", good.substr(0, good.size() / 2), true},
+      {"cut near the end", good.substr(0, good.size() - 40), true},
+      {"progressive, whole", progressive, false},
+      {"progressive, cut in half", progressive.substr(0, progressive.size() / 2), true},
+  };
+  for (const auto& e : ends) {
+    SCOPED_TRACE(e.what);
+    bool cut = !e.cut_short;
+    ASSERT_EQ(picture::decode_jpeg(reinterpret_cast<const unsigned char*>(e.bytes.data()),
+                                   e.bytes.size(), 64 << 20, out, &cut),
+              JpegResult::Decoded);
+    EXPECT_EQ(cut, e.cut_short);
+  }
 
   // The header claims 60000 x 60000: refused before any pixel is allocated.
   std::string huge = good;

@@ -47,6 +47,7 @@ class PackTest : public ::testing::Test {
     const std::string sound = payload::marker_sound();
     png_ = packtest::picture_bytes("png");
     jpeg_ = packtest::picture_bytes("jpeg");
+    const std::string big_jpeg = packtest::picture_bytes("jpeg", 400, 300);
     const std::map<std::string, std::string> files = {
         {"stub", packtest::fake_stub()},
         {"stub_pano", packtest::fake_stub() + pano + "old package"},
@@ -61,6 +62,10 @@ class PackTest : public ::testing::Test {
         {"not_pic.png", "just some text, not a picture"},
         // The header still tells format and size; the pixel data is cut.
         {"pic_cut.png", png_.substr(0, png_.size() * 2 / 3)},
+        // A JPEG cut inside its picture data (a broken download), and one
+        // that lacks only its end marker, which leaves nothing out.
+        {"pic_cut.jpg", big_jpeg.substr(0, big_jpeg.size() * 3 / 4)},
+        {"no_end.jpg", big_jpeg.substr(0, big_jpeg.size() - 2)},
         {"spots.txt", kSpots},
         {"spots_lf.txt", std::string(kSpots) + "\n"},
         {"spots_crlf.txt", std::string(kSpots) + "\r\n"},
@@ -219,6 +224,7 @@ TEST_F(PackTest, PicturesAreMeasuredAsTheViewersShowThem) {
       {"turned.jpg", "jpeg picture 32x48 ", "JPEG 32x48\n"},
       {"cmyk.jpg", "jpeg picture 48x32 ", "JPEG 48x32\n"},
       {"top_down.bmp", "bmp picture 48x32 ", "BMP 48x32\n"},
+      {"no_end.jpg", "jpeg picture 400x300 ", "JPEG 400x300\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.picture);
@@ -321,6 +327,7 @@ TEST_F(PackTest, RefusalsWriteNothing) {
       {"empty picture", pic("empty"), "not a picture Qt can read"},
       {"truncated picture", pic("pic_cut.png"), "not a picture Qt can read"},
       {"JPEG of 12 bits", pic("twelve_bits.jpg"), "is a JPEG that the viewers cannot decode"},
+      {"JPEG cut short", pic("pic_cut.jpg"), "picture 'pic_cut.jpg' is a JPEG cut short"},
       {"empty stub", stub("empty"), "stub 'empty' is empty"},
       {"empty sound", with({"--sound", "empty"}), "sound 'empty' is empty"},
       {"nine records", with({"--hotspots", "spots9.txt"}), "is not accepted"},

@@ -43,16 +43,22 @@ std::string id3_tag(int body_bytes) {
 TEST(SoundCheck, WhatTheViewersPlayIsAccepted) {
   const std::string mp3 = tone_mp3(1000);
   ASSERT_FALSE(mp3.empty());
-  EXPECT_EQ(media::sound_problem(mp3), "");
-  EXPECT_EQ(media::sound_problem(id3_tag(100000) + mp3), "");  // a large tag is skipped
+  using Why = media::SoundProblem::Why;
+  EXPECT_FALSE(media::sound_problem(mp3));
+  EXPECT_FALSE(media::sound_problem(id3_tag(100000) + mp3));  // a large tag is skipped
   EXPECT_NEAR(media::mpeg_playable_ms(mp3, 1e9), 1000, 60);
   EXPECT_NEAR(media::mpeg_playable_ms(mp3, 300), 300, 30);  // stops once it has enough
-  EXPECT_EQ(media::sound_problem(midi::write_smf(soundtest::tune(400, 500))), "");
+  EXPECT_FALSE(media::sound_problem(midi::write_smf(soundtest::tune(400, 500))));
 
   // Too little, or nothing, of MPEG audio.
-  EXPECT_NE(media::sound_problem(tone_mp3(100)).find("plays only"), std::string::npos);
-  EXPECT_NE(media::sound_problem(id3_tag(500)).find("an MP3 file without MPEG audio frames that play"),
-            std::string::npos);
+  const media::SoundProblem short_tone = media::sound_problem(tone_mp3(100));
+  EXPECT_EQ(short_tone.why, Why::PlaysShort);
+  EXPECT_GT(short_tone.ms, 50);
+  EXPECT_LT(short_tone.ms, media::kMinPlayableMs);
+  const media::SoundProblem tag_only = media::sound_problem(id3_tag(500));
+  EXPECT_EQ(tag_only.why, Why::NoAudio);
+  EXPECT_EQ(tag_only.seems.en, "an MP3 file");
+  EXPECT_EQ(media::sound_problem("MThd\0\0\0\6").why, Why::MidiUnreadable);
 }
 
 TEST(SoundCheck, OtherFilesAreNamed) {
@@ -78,9 +84,13 @@ TEST(SoundCheck, OtherFilesAreNamed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seems);
-    EXPECT_EQ(media::what_it_seems(c.bytes), c.seems);
+    const media::FileKind kind = media::what_it_seems(c.bytes);
+    EXPECT_EQ(kind.en, c.seems);
+    EXPECT_EQ(kind.de.empty(), kind.en.empty());  // named in German too
     if (*c.seems && std::string(c.seems) != "an MP3 file") {
-      EXPECT_EQ(media::sound_problem(c.bytes).rfind(c.seems, 0), 0u) << media::sound_problem(c.bytes);
+      const media::SoundProblem p = media::sound_problem(c.bytes);
+      EXPECT_TRUE(p);
+      EXPECT_EQ(p.seems.en, c.seems);
     }
   }
 }

@@ -101,7 +101,7 @@ TEST(WebShow, PicturesGoInAsTheyAreOnlyWhereBrowsersShowThemAsTheViewersDo) {
     ASSERT_TRUE(info.readable);
     EXPECT_EQ(show::browser_difference(c.bytes, info), c.difference);
     const show::WebPicture pic = show::web_picture(c.bytes, info);
-    ASSERT_EQ(pic.error, "");
+    ASSERT_TRUE(pic.error.empty()) << pic.error.en;
     EXPECT_STREQ(pic.type, c.type);
     EXPECT_EQ(pic.size, info.size);
     if (*c.difference == 0) {
@@ -161,7 +161,7 @@ TEST(WebShow, LargePicturesAreWrittenAtThirtyMegapixels) {
   wide.fill(qRgb(200, 120, 40));
   const std::string jpeg = picture::encode_jpeg(wide, 80);
   const show::WebPicture pic = show::web_picture(jpeg, show::probe_picture(jpeg));
-  ASSERT_EQ(pic.error, "");
+  ASSERT_TRUE(pic.error.empty()) << pic.error.en;
   EXPECT_EQ(pic.size, show::web_size(QSize(9000, 4000)));
   EXPECT_EQ(show::probe_picture(pic.bytes).size, pic.size);
   EXPECT_NE(pic.how.find("instead of 9000x4000"), std::string::npos) << pic.how;
@@ -179,11 +179,11 @@ TEST_F(WebPage, HoldsThePartsAndAPolicyForItsOwnScriptAndStyleOnly) {
       "1#10#20#</script><b>bold</b> & \"so\"|2#0#0#|3#30.5#-4#Grüße|4#0#0|5#0#0#|6#0#0#|7#0#0#|"
       "8#0#0#|9#0#0#|10#1#2#last";
   show::Parts parts;
-  parts.picture = {"picture", jpeg};
-  parts.hotspots = {"hotspot text", text};
+  parts.picture = {show::Said::same("picture"), jpeg};
+  parts.hotspots = {show::Said::same("hotspot text"), text};
   parts.start_mode = 'A';
   show::WebReport report;
-  ASSERT_EQ(show::write_web_show(path("a.html"), parts, show::Kind::Tall, false, {}, &report), "");
+  ASSERT_EQ(show::write_web_show(path("a.html"), parts, show::Kind::Tall, false, {}, &report).en, "");
   const std::string page = read_all(path("a.html"));
   EXPECT_EQ(page.size(), report.total);
   EXPECT_EQ(page.find("<b>"), std::string::npos);
@@ -230,32 +230,43 @@ TEST_F(WebPage, HoldsThePartsAndAPolicyForItsOwnScriptAndStyleOnly) {
 TEST_F(WebPage, RefusesWhatAShowRefusesAndWritesNothing) {
   const std::string jpeg = picturetest::jpeg_of(picturetest::blocks());
   show::Parts parts;
-  parts.picture = {"picture", jpeg};
+  parts.picture = {show::Said::same("picture"), jpeg};
   const std::string wav("RIFF\x24\0\0\0WAVEfmt ", 16);
+  // Each reason in both languages, the same in each.
   const struct {
     const char* name;
     std::function<void(show::Parts&)> change;
     const char* reason;
+    const char* german;
   } cases[] = {
-      {"not a picture", [](show::Parts& p) { p.picture.bytes = "hello"; }, "not a picture"},
-      {"nine records", [](show::Parts& p) { p.hotspots = {"hotspot text", "1#1#1#a|2|3|4|5|6|7|8|9"}; },
-       "is not accepted"},
-      {"a WAV sound", [&](show::Parts& p) { p.sound = show::Part{"sound", wav}; }, "is a WAV file"},
-      {"start mode", [](show::Parts& p) { p.start_mode = 'x'; }, "start mode must be A or K"},
+      {"not a picture", [](show::Parts& p) { p.picture.bytes = "hello"; }, "not a picture",
+       "Das Bild ist kein Bild, das die Viewer zeigen können"},
+      {"nine records",
+       [](show::Parts& p) {
+         p.hotspots = {{"hotspot text", QStringLiteral("Der Hotspot-Text")}, "1#1#1#a|2|3|4|5|6|7|8|9"};
+       },
+       "is not accepted", "Der Hotspot-Text wird nicht angenommen: nötig sind mindestens zehn"},
+      {"a WAV sound",
+       [&](show::Parts& p) { p.sound = show::Part{{"sound", QStringLiteral("Der Klang")}, wav}; },
+       "is a WAV file", "Der Klang ist eine WAV-Datei: die Viewer spielen MIDI-Dateien"},
+      {"start mode", [](show::Parts& p) { p.start_mode = 'x'; }, "start mode must be A or K",
+       "Der Start muss A oder K sein, nicht „x“"},
   };
+  parts.picture.what.de = QStringLiteral("Das Bild");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     show::Parts p = parts;
     c.change(p);
-    const std::string error = show::write_web_show(path("out.html"), p, show::Kind::Wide, false, {});
-    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    const show::Said error = show::write_web_show(path("out.html"), p, show::Kind::Wide, false, {});
+    EXPECT_NE(error.en.find(c.reason), std::string::npos) << error.en;
+    EXPECT_TRUE(error.de.startsWith(QString::fromUtf8(c.german))) << error.de.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path("out.html")));
   }
   // A MIDI tune with no SoundFont to play it is refused, not dropped.
   show::Parts midi = parts;
   const std::string smf = midi::write_smf(soundtest::tune(500, 800));
-  midi.sound = show::Part{"sound", smf};
-  EXPECT_NE(show::write_web_show(path("out.html"), midi, show::Kind::Wide, false, {}).find("no General MIDI SoundFont"),
+  midi.sound = show::Part{show::Said::same("sound"), smf};
+  EXPECT_NE(show::write_web_show(path("out.html"), midi, show::Kind::Wide, false, {}).en.find("no General MIDI SoundFont"),
             std::string::npos);
   EXPECT_FALSE(QFileInfo::exists(path("out.html")));
 }
@@ -280,7 +291,7 @@ TEST(WebTune, TunesBecomeMP3sOfTheirOwnLength) {
   const midi::Song song = soundtest::tune(1500, 2600, 40);
   const double ms = midi::duration_ms(song);
   const media::WebTune rendered = media::web_tune(midi::write_smf(song), font);
-  ASSERT_EQ(rendered.error, "");
+  ASSERT_FALSE(rendered.error);
   EXPECT_EQ(rendered.made, "rendered");
   EXPECT_NEAR(rendered.seconds, ms / 1000, 0.001);
   EXPECT_NEAR(decoded_seconds(rendered.mp3), ms / 1000, 0.001);
@@ -310,7 +321,7 @@ TEST(WebTune, TunesBecomeMP3sOfTheirOwnLength) {
     const std::string mp3 = read_all(file);
     EXPECT_EQ(media::gapless_tag(mp3).has_value(), tagged);
     const media::WebTune t = media::web_tune(mp3, {});
-    ASSERT_EQ(t.error, "");
+    ASSERT_FALSE(t.error);
     EXPECT_EQ(t.made, tagged ? "as it is" : "encoded again");
     EXPECT_EQ(t.mp3 == mp3, tagged);
     EXPECT_TRUE(media::gapless_tag(t.mp3));
@@ -331,15 +342,15 @@ TEST_F(WebPage, StaysWithinItsSizeBound) {
   ASSERT_EQ(soundtest::write_mp3(path("t.mp3"), 2000), QString());
   const std::string mp3 = read_all(path("t.mp3"));
   show::Parts parts;
-  parts.picture = {"picture", jpeg};
-  parts.sound = show::Part{"sound", mp3};
+  parts.picture = {show::Said::same("picture"), jpeg};
+  parts.sound = show::Part{show::Said::same("sound"), mp3};
   show::WebReport report;
-  ASSERT_EQ(show::write_web_show(path("s.html"), parts, show::Kind::Wide, false, {}, &report), "");
+  ASSERT_EQ(show::write_web_show(path("s.html"), parts, show::Kind::Wide, false, {}, &report).en, "");
   EXPECT_LE(static_cast<double>(report.total), 1.37 * static_cast<double>(jpeg.size() + mp3.size()) + 500000);
   EXPECT_GT(report.total, jpeg.size() + mp3.size());
   // Written over only when asked to.
-  EXPECT_NE(show::write_web_show(path("s.html"), parts, show::Kind::Wide, false, {}), "");
-  EXPECT_EQ(show::write_web_show(path("s.html"), parts, show::Kind::Wide, true, {}), "");
+  EXPECT_NE(show::write_web_show(path("s.html"), parts, show::Kind::Wide, false, {}).en, "");
+  EXPECT_EQ(show::write_web_show(path("s.html"), parts, show::Kind::Wide, true, {}).en, "");
 }
 
 }  // namespace

@@ -4,14 +4,20 @@
 #include "pack_fixtures.h"
 #include "pack_list.h"
 #include "show_model.h"
+#include "remembered.h"
+#include "said.h"
 #include "stubs.h"
+#include "tormelin_version.h"
 #include "view_math.h"
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -225,16 +231,67 @@ TEST_F(WerkstattModel, RefusalsSayWhyAndWriteNothing) {
     packtest::write_file(path("f"), c.file);
     EXPECT_TRUE(werkstatt::read_file(qpath("f")).error.contains(QString::fromUtf8(c.message)));
   }
-  packtest::write_file(path("tune.wav"), "RIFF\x24\0\0\0WAVEfmt ");
+  packtest::write_file(path("tune.wav"), std::string("RIFF\x24\0\0\0WAVEfmt ", 16));
   QString error;
   EXPECT_FALSE(werkstatt::read_sound_file(qpath("tune.wav"), error));
-  EXPECT_TRUE(error.contains(QStringLiteral("MIDI")));
+  EXPECT_EQ(error, QStringLiteral("Der Klang „tune.wav“ ist eine WAV-Datei: die Viewer spielen "
+                                  "MIDI-Dateien (sie beginnen mit MThd) und MP3-Klänge."));
 
+  // What the shared checks and the writing say comes in German.
   open_picture();
   const std::string used = wide_stub() + "{*pano*}" + "old package";
-  const QString why = model.save(qpath("out"), used);
-  EXPECT_TRUE(why.contains(QStringLiteral("already holds a package"))) << why.toStdString();
+  EXPECT_EQ(model.save(qpath("out"), used), QStringLiteral("Der Viewer Tormelin trägt schon ein Paket"));
   EXPECT_FALSE(std::filesystem::exists(path("out")));
+  EXPECT_EQ(model.save(qpath("gone/out"), wide_stub()),
+            QStringLiteral("Im Ordner „%1“ kann keine Datei angelegt werden: die Datei oder der "
+                           "Ordner ist nicht da")
+                .arg(qpath("gone")));
+}
+
+// The list of recent files: the latest first, each once, eight at most;
+// the settings file where the desktop keeps settings.
+TEST(WerkstattRemembered, RecentFilesAndWhereTheyAreKept) {
+  QStringList r;
+  for (const char* f : {"a", "b", "a", "c", "d", "e", "f", "g", "h", "i"})
+    r = werkstatt::with_recent(r, QString::fromLatin1(f));
+  EXPECT_EQ(r, QStringList({"i", "h", "g", "f", "e", "d", "c", "a"}));
+
+  QTemporaryDir dir;
+  const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+  EXPECT_EQ(werkstatt::settings_file(), dir.filePath("tormelin/werkstatt.conf"));
+  {
+    werkstatt::Remembered kept(werkstatt::settings_file());
+    kept.used(dir.filePath("x/Alpen"));
+  }
+  EXPECT_TRUE(QFileInfo(dir.filePath("tormelin/werkstatt.conf")).isFile());
+  EXPECT_EQ(werkstatt::Remembered(werkstatt::settings_file()).recent(), QStringList{dir.filePath("x/Alpen")});
+  if (before.isNull())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", before);
+}
+
+// System errors in German words of our own for the common ones, the
+// system's own text in brackets for the rest; the packer keeps the system's.
+TEST(WerkstattSaid, SystemErrorsInGerman) {
+  const struct {
+    int errnum;
+    const char* german;
+  } cases[] = {
+      {ENOENT, "die Datei oder der Ordner ist nicht da"},
+      {EACCES, "dafür fehlt die Berechtigung"},
+      {EPERM, "dafür fehlt die Berechtigung"},
+      {EROFS, "der Datenträger ist schreibgeschützt"},
+      {ENOSPC, "der Datenträger ist voll"},
+      {EXDEV, "Fehler des Systems (Invalid cross-device link)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.german);
+    const show::Said said = show::system_error(c.errnum);
+    EXPECT_EQ(said.de, QString::fromUtf8(c.german));
+    EXPECT_EQ(said.en, std::strerror(c.errnum));
+  }
 }
 
 TEST(WerkstattStubs, AViewerIsTheLauncherWithItsProgramFieldSet) {
@@ -291,6 +348,49 @@ TEST(WerkstattView, FitZoomAndPointsMapBackAndForth) {
   const QPointF scroll = werkstatt::scroll_for_anchor(pic, {400, 300}, 1.0);
   const QPointF o2 = werkstatt::picture_origin(werkstatt::shown_size({4000, 1000}, 1.0), {800, 600}, scroll);
   EXPECT_EQ(werkstatt::to_screen(pic, o2, 1.0), QPointF(400, 300));
+}
+
+// The command line, as the program answers it: --help and --version on
+// standard output without a window (no display here), mistakes with the
+// usage hint and status 2.
+TEST(WerkstattCommand, HelpVersionAndMistakesAreAnsweredWithoutAWindow) {
+  const struct Case {
+    const char* what;
+    QStringList args;
+    int status;
+    const char* out;  // the start of standard output
+    const char* err;  // part of standard error
+  } cases[] = {
+      {"help", {"--help"}, 0, "Aufruf: Tormelin-Werkstatt [DATEI]\n", ""},
+      {"help, short", {"-h"}, 0, "Aufruf: Tormelin-Werkstatt [DATEI]\n", ""},
+      {"help after a file", {"pic.png", "--help"}, 0, "Aufruf: ", ""},
+      {"version", {"--version"}, 0, "Tormelin-Werkstatt " TORMELIN_VERSION "\n", ""},
+      {"version with a file", {"--version", "pic.png"}, 2, "", "--version steht für sich allein"},
+      {"unknown option", {"--hilfe"}, 2, "", "Tormelin-Werkstatt: unbekannte Option „--hilfe“\n"},
+      {"two files", {"a.png", "b.png"}, 2, "", "nur eine Datei"},
+      // A file named like an option, after "--": the window would open it,
+      // and without a display the program says so.
+      {"a file after --", {"--", "--help"}, 1, "", "keine Anzeige"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+      env.remove(QString::fromLatin1(name));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TORMELIN_WERKSTATT_EXE), c.args);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), c.status);
+    const std::string out = p.readAllStandardOutput().toStdString();
+    const std::string err = p.readAllStandardError().toStdString();
+    EXPECT_EQ(out.rfind(c.out, 0), 0u) << out;
+    EXPECT_NE(err.find(c.err), std::string::npos) << err;
+    if (c.status == 2) {
+      EXPECT_NE(err.find("Tormelin-Werkstatt --help"), std::string::npos) << err;
+    }
+  }
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ std::string describe(const Part& p) {
 std::optional<Part> read_part(std::string role, const QString& path, std::string& error) {
   Part p{std::move(role), path, show::read_regular_file(path)};
   if (!p.file.error.empty()) {
-    error = "cannot read " + describe(p) + ": " + p.file.error;
+    error = "cannot read " + describe(p) + ": " + p.file.error.en;
     return std::nullopt;
   }
   return p;
@@ -89,7 +89,7 @@ std::optional<FromShow> read_from(const QString& path, std::string& error) {
   FromShow f;
   f.file = show::read_regular_file(path);
   if (!f.file.error.empty()) {
-    error = "cannot read show " + quoted(path) + ": " + f.file.error;
+    error = "cannot read show " + quoted(path) + ": " + f.file.error.en;
     return std::nullopt;
   }
   const std::string_view bytes = f.file.bytes;
@@ -198,7 +198,8 @@ std::string hotspot_text(const PackOptions& o, const Inputs& in, std::string& er
   return built.text;
 }
 
-show::Part as_show_part(const Part& p) { return {describe(p), p.file.bytes}; }
+// The packer speaks English only: its parts have one name.
+show::Part as_show_part(const Part& p) { return {show::Said::same(describe(p)), p.file.bytes}; }
 
 std::string format_summary(const PackOptions& o, const Inputs& in, const show::PictureInfo& pic,
                            std::string_view text, char mode, size_t total) {
@@ -324,21 +325,21 @@ PackResult make_package(const PackOptions& options, const QString& packer) {
 
   show::Parts parts{in->stub ? as_show_part(*in->stub) : show::Part{},
                     as_show_part(in->picture),
-                    {in->hotspots ? describe(*in->hotspots) : "hotspot text", text},
+                    {show::Said::same(in->hotspots ? describe(*in->hotspots) : "hotspot text"), text},
                     std::nullopt, mode, std::nullopt};
   if (in->sound)
     parts.sound = as_show_part(*in->sound);
   if (o.web) {
     show::WebReport w;
     if (r.error = show::write_web_show(o.output, parts, kind == "tall" ? show::Kind::Tall : show::Kind::Wide,
-                                       o.force, media::sound_font(), &w);
+                                       o.force, media::sound_font(), &w).en;
         !r.error.empty())
       return r;
     r.summary = page_summary(o.output, *in, w, text, mode, kind);
     return r;
   }
   show::PictureInfo pic;
-  if (r.error = show::write_show(o.output, parts, o.force, &pic); !r.error.empty())
+  if (r.error = show::write_show(o.output, parts, o.force, &pic).en; !r.error.empty())
     return r;
   r.summary = format_summary(o, *in, pic, text, mode, show::Pieces(parts).size());
   return r;

@@ -132,7 +132,7 @@ Listing describe_package(std::string_view file) {
 Listing list_package(const QString& path) {
   const show::FileRead file = show::read_regular_file(path);
   if (!file.error.empty())
-    return {{}, "cannot read '" + path.toStdString() + "': " + file.error};
+    return {{}, "cannot read '" + path.toStdString() + "': " + file.error.en};
   Listing listing = describe_package(file.bytes);
   if (!listing.error.empty())
     listing.error = "'" + path.toStdString() + "': " + listing.error;
