@@ -4,14 +4,15 @@
 # never ran one, later starts) beside the same show packed from the viewer
 # linked against the system's libraries (the direct start), here and on each
 # receiving desktop root the end-to-end tests made (the start there goes
-# through chroot, which adds about a millisecond).
+# through chroot, which adds about a millisecond); and the time to the
+# mapped window of the packed show against the direct start, interleaved.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 runs=${RUNS:-7}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target Tormelin tormelin-viewer tormelin-pack \
-  bench_first_frame >/dev/null
+  bench_first_frame bench_window_mapped >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/run SDL_AUDIODRIVER=dummy
@@ -60,6 +61,8 @@ xvfb-run -a -s "-screen 0 1920x1080x24 -br" bash -c '
   printf "direct start (system libraries):   "; "$probe" "$runs" "$work/unused" "$work/Direkt"
   printf "portable, first start (new cache): "; "$probe" --fresh "$runs" "$work/cache" "$work/Portabel"
   printf "portable, later starts:            "; later "$work/Portabel" "$work/cache"
+  echo "== window mapped, the packed show against the direct start (8 rounds, interleaved; cache made above)"
+  "$build/bench/bench_window_mapped" 8 "$work/cache" "$work/Direkt" "$work/Portabel"
   for root in "$@"; do
     # The show started inside the receiver as a fresh session would, from a
     # folder of its own there; its cache is named from outside for --fresh.
@@ -85,7 +88,8 @@ xvfb-run -a -s "-screen 0 1920x1080x24 -br" bash -c '
     for m in "${mounted[@]}"; do umount -l "$m"; done
     rm -rf "${root:?}$inside"
   done
-  echo "goals: later starts at most 30 ms, first start at most 500 ms over the direct start"
+  echo "goals: later starts at most 30 ms, first start at most 500 ms over the direct start;"
+  echo "       the packed show maps its window at most 10 ms after the direct start (median)"
 ' bench "$build" "$runs" "$work" "${receivers[@]}"
 
 echo "== what takes the room: the largest parts, each compressed alone (zstd -19)"
