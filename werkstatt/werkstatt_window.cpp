@@ -414,6 +414,10 @@ WerkstattWindow::WerkstattWindow(WindowEnv env)
 }
 
 WerkstattWindow::~WerkstattWindow() {
+  // The children go after this body: one losing the focus then (the view)
+  // must not call back into a window that is no longer there.
+  for (QObject* child : findChildren<QObject*>())
+    child->disconnect(this);
   if (loader_)
     loader_->wait();
   stop_listening();
@@ -932,7 +936,7 @@ void WerkstattWindow::preview() {
     emit previewFinished();
   };
   connect(preview_.get(), &QProcess::finished, this, done);
-  connect(preview_.get(), &QProcess::errorOccurred, this, [this, done](QProcess::ProcessError e) {
+  connect(preview_.get(), &QProcess::errorOccurred, this, [done](QProcess::ProcessError e) {
     if (e == QProcess::FailedToStart)
       done();
   });

@@ -174,6 +174,10 @@ TEST_F(Vertikal, HotspotMarkersAndPopup) {
     hot += (k ? "|" : "") + std::to_string(k) + "#" + std::to_string(50 * k) + "#4#" +
            (k < 3 ? "Text " + std::to_string(k + 1) : "");
   ASSERT_TRUE(start(900, 5000, 'K', hot));
+  // The picture's top in view, as at the start: a tick of a slow run would
+  // move it, and the popup keeps inside what the window shows.
+  f->Timer1.setEnabled(false);
+  f->pic1Links->setTop(0);
   EXPECT_FALSE(f->Command5->isHidden());
   EXPECT_EQ(f->Command5->toolTip(), "Hotspots anzeigen, Anzahl: 3");
   EXPECT_EQ(f->lblHot[0]->Caption(), "(1)");
