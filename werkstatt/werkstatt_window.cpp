@@ -45,7 +45,6 @@
 #include "mci.h"
 #include "payload.h"
 #include "picture_view.h"
-#include "tormelin_version.h"
 #include "show_io.h"
 #include "sound_font.h"
 #include "web_show.h"
