@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "spawn.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -38,12 +40,7 @@ bool drawn(QScreen* screen) {
 // One start; milliseconds to the first frame, or -1 after 30 s.
 double one_run(QScreen* screen, const char* cache, const char* program) {
   const Clock::time_point t0 = Clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("XDG_CACHE_HOME", cache, 1);
-    execl(program, program, static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const pid_t pid = bench::spawn_with_cache(cache, program);
   double ms = -1;
   while (Clock::now() - t0 < std::chrono::seconds(30)) {
     if (drawn(screen)) {

@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "spawn.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -52,12 +54,7 @@ bool window_mapped(xcb_connection_t* c) {
 Run one_run(xcb_connection_t* c, const char* cache, const char* program) {
   window_mapped(c);  // events of the run before
   const Clock::time_point t0 = Clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("XDG_CACHE_HOME", cache, 1);
-    execl(program, program, static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const pid_t pid = bench::spawn_with_cache(cache, program);
   Run r;
   pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
   while (Clock::now() - t0 < std::chrono::seconds(30) && !xcb_connection_has_error(c)) {
