@@ -2,7 +2,6 @@
 
 #include "band_scale.h"
 
-#include <QGuiApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -164,12 +163,4 @@ TEST(BandScale, CopiesLookLikeQtsSmoothScaling) {
       ASSERT_EQ(small.pixel(x, y), qRgb(12, 200, 77));
   EXPECT_TRUE(picture::scaled_copy(flat, QSize(0, 5)).isNull());
   EXPECT_TRUE(picture::scaled_copy(QImage(), QSize(5, 5)).isNull());
-}
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 # The web show's writer and its tune, against the real decoders, encoder and
 # synthesiser (MP3 fixtures are encoded by `lame`).
-add_executable(unit_web ${CMAKE_CURRENT_LIST_DIR}/web_show_test.cpp)
+add_executable(unit_web ${CMAKE_CURRENT_LIST_DIR}/web_show_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gui_main.cpp)
 target_include_directories(unit_web PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(unit_web PRIVATE tormelin_web_show tormelin_web_tune tormelin_sound_font
   tormelin_sound_check tormelin_picture tormelin_midi JPEG::JPEG GTest::gtest)

@@ -10,7 +10,6 @@
 #include "tormelin_version.h"
 #include "view_math.h"
 
-#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -394,11 +393,3 @@ TEST(WerkstattCommand, HelpVersionAndMistakesAreAnsweredWithoutAWindow) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
