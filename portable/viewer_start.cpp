@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include "carrier.h"
+#include "launcher_env.h"
 #include "launcher_io.h"
 #include "platform.h"
 #include "system_libs.h"
@@ -51,9 +54,8 @@ ViewerStart viewer_start(int runtime, int carrier, int argc, char** argv) {
   for (char** e = environ; *e; ++e) {
     const std::string v = *e;
     const std::string key = v.substr(0, v.find('='));
-    if (key == "LD_LIBRARY_PATH" || key == "QT_PLUGIN_PATH" || key == "QT_QPA_PLATFORM" ||
-        key == "QT_QPA_PLATFORM_PLUGIN_PATH" || key == "TORMELIN_CARRIER_FD" ||
-        key == "TORMELIN_RUNTIME")
+    if (std::any_of(std::begin(kLauncherVariables), std::end(kLauncherVariables),
+                    [&](const char* name) { return key == name; }))
       continue;
     s.env.push_back(v);
   }

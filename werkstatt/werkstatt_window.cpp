@@ -42,6 +42,7 @@
 #include "band_scale.h"
 #include "end_signals.h"
 #include "form_support.h"
+#include "launcher_env.h"
 #include "mci.h"
 #include "payload.h"
 #include "picture_view.h"
@@ -233,8 +234,7 @@ namespace {
 QProcessEnvironment desktop_environment() {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   if (env.contains(QStringLiteral("TORMELIN_RUNTIME")))
-    for (const char* name : {"LD_LIBRARY_PATH", "QT_PLUGIN_PATH", "QT_QPA_PLATFORM",
-                             "TORMELIN_RUNTIME", "TORMELIN_CARRIER_FD"})
+    for (const char* name : launcher::kLauncherVariables)
       env.remove(QString::fromLatin1(name));
   return env;
 }
