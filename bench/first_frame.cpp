@@ -1,9 +1,11 @@
 // Time from starting a program to its first drawn frame: the moment the
-// middle of the (black) screen shows something that is not black. Starts the
-// program RUNS times (killing it after each frame) and prints the median and
-// the best time in milliseconds. With --fresh, the folder CACHE is removed
-// before every run, as on a machine that never ran a show.
-// Usage: bench_first_frame [--fresh] RUNS CACHE PROGRAM
+// middle of the (black) screen shows something that is not black. Starts each
+// command RUNS times, in turn round after round (so that a busy machine slows
+// them alike), killing it after each frame, and prints per command the
+// median, the best and the worst time in milliseconds. A command is a program
+// with its arguments, separated by spaces. With --fresh, the folder CACHE is
+// removed before every run, as on a machine that never ran a show.
+// Usage: bench_first_frame [--fresh] RUNS CACHE COMMAND...
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -38,9 +40,9 @@ bool drawn(QScreen* screen) {
 }
 
 // One start; milliseconds to the first frame, or -1 after 30 s.
-double one_run(QScreen* screen, const char* cache, const char* program) {
+double one_run(QScreen* screen, const char* cache, const char* command) {
   const Clock::time_point t0 = Clock::now();
-  const pid_t pid = bench::spawn_with_cache(cache, program);
+  const pid_t pid = bench::spawn_with_cache(cache, command);
   double ms = -1;
   while (Clock::now() - t0 < std::chrono::seconds(30)) {
     if (drawn(screen)) {
@@ -64,26 +66,33 @@ int main(int argc, char** argv) {
   int a = 1;
   const bool fresh = argc > a && std::strcmp(argv[a], "--fresh") == 0;
   if (fresh) ++a;
-  if (argc != a + 3) {
-    std::fprintf(stderr, "usage: bench_first_frame [--fresh] RUNS CACHE PROGRAM\n");
+  if (argc < a + 3) {
+    std::fprintf(stderr, "usage: bench_first_frame [--fresh] RUNS CACHE COMMAND...\n");
     return 2;
   }
   const int runs = std::atoi(argv[a]);
   const char* cache = argv[a + 1];
-  const char* program = argv[a + 2];
+  const int commands = argc - a - 2;
   QScreen* screen = QGuiApplication::primaryScreen();
-  std::vector<double> times;
+  std::vector<std::vector<double>> times(static_cast<size_t>(commands));
   for (int i = 0; i < runs; ++i) {
-    if (fresh) QDir(QString::fromLocal8Bit(cache)).removeRecursively();
-    const double ms = one_run(screen, cache, program);
-    if (ms < 0) {
-      std::fprintf(stderr, "bench_first_frame: no frame from %s\n", program);
-      return 1;
+    for (int k = 0; k < commands; ++k) {
+      const char* command = argv[a + 2 + k];
+      if (fresh) QDir(QString::fromLocal8Bit(cache)).removeRecursively();
+      const double ms = one_run(screen, cache, command);
+      if (ms < 0) {
+        std::fprintf(stderr, "bench_first_frame: no frame from %s\n", command);
+        return 1;
+      }
+      times[static_cast<size_t>(k)].push_back(ms);
     }
-    times.push_back(ms);
   }
-  std::sort(times.begin(), times.end());
-  std::printf("median %.0f ms, best %.0f ms (%d runs)\n", times[times.size() / 2], times.front(),
-              runs);
+  for (int k = 0; k < commands; ++k) {
+    std::vector<double>& t = times[static_cast<size_t>(k)];
+    std::sort(t.begin(), t.end());
+    if (commands > 1) std::printf("%s: ", argv[a + 2 + k]);
+    std::printf("median %.0f ms, best %.0f ms, worst %.0f ms (%d runs)\n", t[t.size() / 2],
+                t.front(), t.back(), runs);
+  }
   return 0;
 }

@@ -227,7 +227,7 @@ bool frmViewer::Form_Load() {
     return fail_start();
   if (!pano_show())
     return false;
-  showMaximized();
+  show_window();
   update();
   play_sound();
   if (unloaded())
@@ -276,13 +276,24 @@ bool frmViewer::pano_show() {
   Option1[0]->setValue(true);
   scroll_on = true;
   Timer1.setEnabled(true);
-  payload::remove_stale(temp_path(payload::kPictureSuffix));
+  drop_picture_file();
   return true;
 }
 
 form::SizeRange frmViewer::size_range_for(QSize own) const {
   return form::size_range(own.width(), own.height(), static_cast<float>(own.width()),
                           static_cast<float>(env_.screen_width));
+}
+
+QRect frmViewer::first_view(QSize own) const {
+  // The window starts maximised with the picture's left end at its left
+  // edge, moving to the left: the screen's width and what the first
+  // seconds of movement bring in, the rows around the picture's middle.
+  const int w = env_.screen_width, h = env_.screen_height;
+  if (w <= 0 || h <= 0)
+    return QRect(QPoint(), own);
+  return QRect(0, (own.height() - h) / 2 - form::kFirstViewMargin, w + form::kFirstViewAhead,
+               h + 2 * form::kFirstViewMargin);
 }
 
 float frmViewer::toolbar_height() const { return device(Picture4->Height()); }

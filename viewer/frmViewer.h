@@ -84,6 +84,7 @@ class frmViewer : public form::PanoramaForm {
   std::vector<form::Markers*> marker_groups() override { return {&lblHot, &lblHotR}; }
   tk::Button* h_button() const override { return Command3; }
   form::SizeRange size_range_for(QSize own) const override;
+  QRect first_view(QSize own) const override;
 
  private:
   void build_toolbar();

@@ -153,8 +153,7 @@ bool frmViewerVertikal::Form_Load() {
     return fail_start();
   if (!pano_show())
     return false;
-  showMaximized();
-  tk::skip_taskbar(this);
+  show_window();
   update();
   pic1Links->show();
   picHintergrund->show();
@@ -191,8 +190,25 @@ bool frmViewerVertikal::pano_show() {
   if (unloaded())
     return false;
   alt_step = tk::round_i32(scroll_step);
-  payload::remove_stale(temp_path(payload::kPictureSuffix));
+  drop_picture_file();
   return true;
+}
+
+void frmViewerVertikal::show_window() {
+  showMaximized();
+  tk::skip_taskbar(this);
+}
+
+QRect frmViewerVertikal::first_view(QSize own) const {
+  // The picture starts at its top (at its bottom for the start mode A) and
+  // moves towards its other end, centred across: the screen's height and
+  // what the first seconds of movement bring in, the columns around the
+  // picture's middle.
+  const int w = env_.screen_width, h = env_.screen_height + form::kFirstViewAhead;
+  if (w <= 0 || h <= 0)
+    return QRect(QPoint(), own);
+  const int top = package.start_mode == u"A" ? own.height() - h : 0;
+  return QRect((own.width() - w) / 2 - form::kFirstViewMargin, top, w + 2 * form::kFirstViewMargin, h);
 }
 
 form::SizeRange frmViewerVertikal::size_range_for(QSize own) const {

@@ -61,6 +61,8 @@ class frmViewerVertikal : public form::PanoramaForm {
   std::vector<form::Markers*> marker_groups() override { return {&lblHot}; }
   tk::Button* h_button() const override { return Command5; }
   form::SizeRange size_range_for(QSize own) const override;
+  QRect first_view(QSize own) const override;
+  void show_window() override;
 
  private:
   void build_menu();

@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QStyleFactory>
 
+#include <memory>
+#include <utility>
+
+#include "early_picture.h"
 #include "end_signals.h"
 #include "frmViewerVertikal.h"
 
@@ -10,11 +14,16 @@ namespace vertikal {
 
 int run_viewer_vertikal(int argc, char** argv) {
   form::return_big_blocks();
+  // The picture is decoded on the second processor while the toolkit
+  // starts and the window is made.
+  std::shared_ptr<form::EarlyPicture> early = form::EarlyPicture::start(payload::own_file());
   form::guard_start();
   QApplication app(argc, argv);
   form::end_start_guard();
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-  frmViewerVertikal form(form::system_env());
+  form::ViewerEnv env = form::system_env();
+  env.early = std::move(early);
+  frmViewerVertikal form(std::move(env));
   form::close_on_end_signals(&form);
   // A start that cannot show its package fails; every other end, a close
   // during start-up included, is a normal one.

@@ -277,8 +277,8 @@ QImage first_look(const Picture& picture, QSize box) {
     return {};
   const QSize fitted = size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
   const std::string& bytes = *picture.bytes;
-  return picture::decode_jpeg_at(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                 bytes.size(), fitted);
+  return picture::first_look(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                             fitted, QRect(QPoint(), fitted));
 }
 
 std::optional<Sound> read_sound_file(const QString& path, QString& error) {

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
+#include "early_picture.h"
 #include "hotspots.h"
 #include "payload.h"
 #include "picture_file.h"
@@ -28,6 +30,9 @@ struct ViewerEnv {
   // Message boxes: title, text. Critical (the error) and information (about).
   std::function<void(const QString&, const QString&)> error_box;
   std::function<void(const QString&, const QString&)> info_box;
+  // The package picture already being decoded since the program started
+  // (the programs start it before the toolkit); none in tests.
+  std::shared_ptr<EarlyPicture> early;
 };
 
 // The running program, the primary screen, real message boxes.

@@ -3,13 +3,16 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QPointer>
 
 #include <sys/stat.h>
 
+#include <string_view>
 #include <utility>
 
 #include "background_sound.h"
 #include "payload.h"
+#include "jpeg_decode.h"
 #include "picture.h"
 
 namespace form {
@@ -122,24 +125,116 @@ bool PanoramaForm::show_picture_file() {
   // One picture object for every box, read straight at the size the bar
   // will start at; what other sizes need is kept only for a picture that
   // may be resized.
-  picture::PictureRead read =
-      picture::read_picture(path, kMaxScaledPixels, [this](QSize own) {
-        return picture::copy_size(own, 0, 0, static_cast<float>(size_range_for(own).value));
-      });
+  picture::PictureRead read;
+  QRect part;
+  if (!read_early(path, read, part))
+    read = read_picture_file(path);
+  take_picture(std::move(read), part);
+  return true;
+}
+
+picture::PictureRead PanoramaForm::read_picture_file(const QByteArray& path) const {
+  return picture::read_picture(path, kMaxScaledPixels, [this](QSize own) {
+    return picture::copy_size(own, 0, 0, static_cast<float>(size_range_for(own).value));
+  });
+}
+
+void PanoramaForm::take_picture(picture::PictureRead read, QRect part) {
   unscaled = std::move(read.unscaled);
   const QSize own = unscaled.size().isValid() ? unscaled.size() : QSize(0, 0);
   if (read.picture.isNull() && !own.isEmpty())
     read.picture = unscaled.at(own);
-  shown_percent_ = read.picture.size() == own || read.picture.isNull()
+  shown_percent_ = read.picture.size() == own || read.picture.isNull() || !part.isNull()
                        ? 100
                        : size_range_for(own).value;
   pic_pixels = pixel_count(own.width(), own.height());
   slider2->setEnabled(pic_pixels <= kMaxScaledPixels);
-  for (tk::PictureBox* copy : boxes)
-    copy->setPicture(read.picture);
+  for (tk::PictureBox* copy : copies()) {
+    if (part.isNull())
+      copy->setPicture(read.picture);
+    else
+      copy->setPart(read.picture, part.topLeft(), own);
+  }
   place_markers();
   setWindowTitle(title_text(display_name_, own.width(), own.height()));
+}
+
+bool PanoramaForm::read_early(const QByteArray& path, picture::PictureRead& read, QRect& part) {
+  const std::shared_ptr<EarlyPicture> early = std::exchange(env_.early, nullptr);
+  if (!early)
+    return false;
+  // Only a JPEG the decoder takes whole, shown at its own size (a shorter
+  // one is decoded straight to the size it starts at), and only the one in
+  // the file.
+  const QSize own = picture::picture_file_size(path);
+  picture::JpegHeader header;
+  if (!own.isValid() || pixel_count(own.width(), own.height()) > picture::kMaxPicturePixels ||
+      picture::copy_size(own, 0, 0, static_cast<float>(size_range_for(own).value)) != own ||
+      !early->holds(path) ||
+      !picture::read_jpeg_header(reinterpret_cast<const unsigned char*>(early->bytes().data()),
+                                 early->bytes().size(), header) ||
+      header.size != own) {
+    early->stop();
+    return false;
+  }
+  const bool kept = pixel_count(own.width(), own.height()) <= kMaxScaledPixels;
+  const std::string_view bytes = early->bytes();
+  read.unscaled = picture::Unscaled::of_jpeg(
+      own, kept ? QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())) : QByteArray());
+  if (!early->done()) {
+    const QRect view = first_view(own) & QRect(QPoint(), own);
+    if (!view.isEmpty() && view != QRect(QPoint(), own)) {
+      show_window();
+      // The part first, with a processor of its own (the other one maps the
+      // window), then the whole goes on.
+      early->pause();
+      QImage first = picture::first_look(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                         static_cast<size_t>(bytes.size()), own, view);
+      early->resume();
+      if (!first.isNull()) {
+        read.picture = QPixmap::fromImage(std::move(first));
+        part = view;
+        early_ = early;
+        early->when_done([self = QPointer<PanoramaForm>(this)] {
+          QMetaObject::invokeMethod(self, [self] { if (self) self->whole_in(); }, Qt::QueuedConnection);
+        });
+        return true;
+      }
+    }
+  }
+  QImage whole = early->take();
+  if (whole.isNull() || whole.size() != own)
+    return false;  // read as ever: it ends as it always did
+  read.picture = QPixmap::fromImage(std::move(whole));
   return true;
+}
+
+void PanoramaForm::drop_picture_file() {
+  if (!early_)
+    payload::remove_stale(temp_path(payload::kPictureSuffix));
+}
+
+void PanoramaForm::whole_in() {
+  const std::shared_ptr<EarlyPicture> early = std::move(early_);
+  if (!early)
+    return;
+  QImage whole = early->take();
+  const std::vector<tk::PictureBox*> boxes = copies();
+  // A size changed meanwhile has replaced the part with a whole picture.
+  if (!unloaded_ && !boxes.empty() && boxes.front()->showsPart()) {
+    if (!whole.isNull() && whole.size() == unscaled.size()) {
+      const QPixmap pm = QPixmap::fromImage(std::move(whole));
+      for (tk::PictureBox* box : boxes)
+        box->setPicture(pm);
+    } else {
+      // Not decoded after all: read as a start without the early picture
+      // does, and shown as that start would show it (or not, as it fails).
+      take_picture(read_picture_file(temp_path(payload::kPictureSuffix)), QRect());
+      set_size_range(size_range_for(unscaled.size()));
+      refresh2();
+    }
+  }
+  drop_picture_file();
 }
 
 // ---- shutdown -------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "form_support.h"
@@ -17,6 +18,12 @@
 #include "toolkit.h"
 
 namespace form {
+
+// What a window's first view (first_view) takes in beyond the screen, in
+// device pixels: ahead in the direction of movement (several seconds at the
+// starting speed), and on the other sides.
+inline constexpr int kFirstViewAhead = 512;
+inline constexpr int kFirstViewMargin = 64;
 
 class PanoramaForm : public QWidget {
  public:
@@ -91,6 +98,15 @@ class PanoramaForm : public QWidget {
   virtual tk::Button* h_button() const = 0;
   // The size bar's range for a picture of `own` size.
   virtual SizeRange size_range_for(QSize own) const = 0;
+  // The part of a picture of `own` size (at that size) that the window
+  // shows in its first seconds, generously: decoded first when the early
+  // picture is not done yet. All of it: nothing is shown before the whole.
+  virtual QRect first_view(QSize own) const { return QRect(QPoint(), own); }
+  // Shows the window as the start does (maximised). The start shows it once
+  // the picture is in place; a picture shown by parts shows it before its
+  // first part is decoded, so that the window manager's work on the new
+  // window runs beside the decoding.
+  virtual void show_window() { showMaximized(); }
 
   // Device pixels per logical pixel: the view and the copies count in
   // device pixels, the controls in logical ones.
@@ -115,6 +131,10 @@ class PanoramaForm : public QWidget {
   // for a picture it may scale, and the title. Without the file: the error
   // message, the window closed, false.
   bool show_picture_file();
+  // The picture file written by pic_read removed once it is read (kept
+  // while the whole picture is still to come, for reading it as ever
+  // should the early decoding not make it).
+  void drop_picture_file();
   // The size bar's range set without running its change handler, then the
   // picture brought to the bar's value when that is not its own size.
   void set_size_range(const SizeRange& r);
@@ -140,11 +160,22 @@ class PanoramaForm : public QWidget {
 
  private:
   void start_stop();  // the start button, or the stop button while moving
+  // The picture from the early decoding when it is the one in `path` and
+  // shown at its own size: the whole when it is done, else the first view's
+  // part (`part` then tells where it lies) and the whole later
+  // (whole_in). False: the picture is to be read as ever.
+  bool read_early(const QByteArray& path, picture::PictureRead& read, QRect& part);
+  void whole_in();
+  // The picture file read as the start reads it without an early picture.
+  picture::PictureRead read_picture_file(const QByteArray& path) const;
+  // The picture read into every copy, the size state and the title.
+  void take_picture(picture::PictureRead read, QRect part);
 
   QString about_;
   bool unloaded_ = false;
   bool start_failed_ = false;
   KeyDispatch* keys_;
+  std::shared_ptr<EarlyPicture> early_;  // while the copies show a part
   int shown_percent_ = 100;  // the size on screen
 };
 

@@ -199,7 +199,9 @@ bool finish(Decompressor& d) {
 // turned as its orientation says, into a picture with pixels of its own
 // mapping: only that picture and one band of rows are ever held.
 template <class Attach>
-JpegResult decode_own_size(Attach attach, std::int64_t max_bytes, QImage& out, bool* cut_short) {
+JpegResult decode_own_size(Attach attach, std::int64_t max_bytes, QImage& out, bool* cut_short,
+                           const std::function<bool()>& go_on = {}) {
+  const auto stopped = [&go_on] { return go_on && !go_on(); };
   Decompressor d;
   Plan plan;
   if (!d.ok() || !d.call(attach) || !read_header(d, plan, true) ||
@@ -228,6 +230,8 @@ JpegResult decode_own_size(Attach attach, std::int64_t max_bytes, QImage& out, b
       helper.emplace();
     std::vector<QRgb*> done;
     while (c.output_scanline < c.output_height) {
+      if (stopped())
+        return JpegResult::NotHandled;  // the helper's jobs end with it, before the rows go
       QRgb* row = place.next_row();
       JSAMPROW sample = reinterpret_cast<JSAMPROW>(row);
       JDIMENSION got = 0;
@@ -257,6 +261,8 @@ JpegResult decode_own_size(Attach attach, std::int64_t max_bytes, QImage& out, b
     Helper helper;
     JSAMPROW rows[kBandRows];
     for (int band = 0; c.output_scanline < c.output_height; band = (band + 1) % kBands) {
+      if (stopped())
+        return JpegResult::NotHandled;
       free_bands.acquire();
       QRgb* first = bands.data() + static_cast<size_t>(width) * kBandRows * static_cast<size_t>(band);
       for (int i = 0; i < kBandRows; ++i)
@@ -328,12 +334,12 @@ bool read_jpeg_header_file(std::FILE* file, JpegHeader& out) {
 }
 
 JpegResult decode_jpeg(const unsigned char* data, size_t size, std::int64_t max_bytes,
-                       QImage& out, bool* cut_short) {
+                       QImage& out, bool* cut_short, const std::function<bool()>& go_on) {
   if (!has_jpeg_start(data, size))
     return JpegResult::NotHandled;
   return decode_own_size(
       [&](j_decompress_ptr c) { jpeg_mem_src(c, data, static_cast<unsigned long>(size)); },
-      max_bytes, out, cut_short);
+      max_bytes, out, cut_short, go_on);
 }
 
 JpegResult decode_jpeg_file(std::FILE* file, std::int64_t max_bytes, QImage& out) {
@@ -405,6 +411,92 @@ QImage decode_jpeg_at(const unsigned char* data, size_t size, QSize target_size)
   if (!finish(d))
     return {};
   return out;
+}
+
+QRect stored_rect(QRect shown, QSize stored, int orientation) {
+  const int w = stored.width(), h = stored.height();
+  const int x0 = shown.left(), x1 = shown.right() + 1, y0 = shown.top(), y1 = shown.bottom() + 1;
+  switch (orientation) {
+    case 2: return QRect(QPoint(w - x1, y0), QPoint(w - x0 - 1, y1 - 1));
+    case 3: return QRect(QPoint(w - x1, h - y1), QPoint(w - x0 - 1, h - y0 - 1));
+    case 4: return QRect(QPoint(x0, h - y1), QPoint(x1 - 1, h - y0 - 1));
+    case 5: return QRect(QPoint(y0, x0), QPoint(y1 - 1, x1 - 1));
+    case 6: return QRect(QPoint(y0, h - x1), QPoint(y1 - 1, h - x0 - 1));
+    case 7: return QRect(QPoint(w - y1, h - x1), QPoint(w - y0 - 1, h - x0 - 1));
+    case 8: return QRect(QPoint(w - y1, x0), QPoint(w - y0 - 1, x1 - 1));
+    default: return shown;
+  }
+}
+
+QImage decode_jpeg_part(const unsigned char* data, size_t size, QRect part) {
+  if (!has_jpeg_start(data, size))
+    return {};
+  Decompressor d;
+  Plan plan;
+  if (!d.ok() ||
+      !d.call([&](j_decompress_ptr c) { jpeg_mem_src(c, data, static_cast<unsigned long>(size)); }) ||
+      !read_header(d, plan, true) ||
+      !d.call([](j_decompress_ptr c) { jpeg_calc_output_dimensions(c); }))
+    return {};
+  jpeg_decompress_struct& c = d.info();
+  const QSize stored(static_cast<int>(c.output_width), static_cast<int>(c.output_height));
+  if (stored.isEmpty())
+    return {};
+  part &= QRect(QPoint(), oriented_size(stored, plan.orientation));
+  if (part.isEmpty() || std::int64_t{part.width()} * part.height() > kMaxPartPixels)
+    return {};
+  const QRect want = stored_rect(part, stored, plan.orientation);
+  // A margin around the part is decoded and left out again, so that the
+  // decoder's smoothing at the part's edges sees the same neighbours as in
+  // the whole picture: the part's pixels are the whole picture's.
+  constexpr int kMargin = 32;
+  const int first_row = std::max(0, want.top() - kMargin);
+  JDIMENSION x = static_cast<JDIMENSION>(std::max(0, want.left() - kMargin));
+  JDIMENSION width = static_cast<JDIMENSION>(std::min(stored.width(), want.right() + 1 + kMargin)) - x;
+  if (!start(d) || !d.call([&](j_decompress_ptr p) {
+        if (width < p->output_width)
+          jpeg_crop_scanline(p, &x, &width);  // widened to whole blocks
+        if (first_row > 0)
+          jpeg_skip_scanlines(p, static_cast<JDIMENSION>(first_row));
+      }))
+    return {};
+  QImage out = mapped_image(part.size());
+  if (out.isNull() || static_cast<int>(c.output_scanline) != first_row ||
+      static_cast<int>(x) > want.left() || static_cast<int>(x + width) <= want.right())
+    return {};
+  Orienter place(out, plan.orientation);
+  std::vector<QRgb> row(static_cast<size_t>(c.output_width));
+  JSAMPROW sample = reinterpret_cast<JSAMPROW>(row.data());
+  const int from = want.left() - static_cast<int>(x);
+  while (static_cast<int>(c.output_scanline) <= want.bottom()) {
+    const int y = static_cast<int>(c.output_scanline);
+    JDIMENSION got = 0;
+    if (!read_rows(d, &sample, 1, got) || got != 1)
+      return {};
+    if (y < want.top())
+      continue;
+    QRgb* first = row.data() + from;
+    plan.colour(first, want.width());
+    std::copy_n(first, want.width(), place.next_row());
+    place.row_done();
+  }
+  place.finish();
+  // The rest of the picture is not needed: the decompressor is dropped
+  // without reading on.
+  return out;
+}
+
+QImage first_look(const unsigned char* data, size_t size, QSize shown, QRect part) {
+  JpegHeader header;
+  if (!read_jpeg_header(data, size, header) || shown.isEmpty())
+    return {};
+  part &= QRect(QPoint(), shown);
+  if (part.isEmpty())
+    return {};
+  if (shown == header.size)
+    return decode_jpeg_part(data, size, part);
+  QImage whole = decode_jpeg_at(data, size, shown);
+  return part == whole.rect() || whole.isNull() ? whole : whole.copy(part);
 }
 
 }  // namespace picture

@@ -10,11 +10,13 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 namespace picture {
 
@@ -39,8 +41,11 @@ bool read_jpeg_header_file(std::FILE* file, JpegHeader& out);
 // decode (an unknown colour space, a broken header). A JPEG cut short
 // decodes with grey in place of what is missing; `cut_short`, when given,
 // tells whether that happened.
+// `go_on`, when given, is asked before each row or band of rows: false
+// ends the decoding early (NotHandled); it may also wait.
 JpegResult decode_jpeg(const unsigned char* data, size_t size, std::int64_t max_bytes,
-                       QImage& out, bool* cut_short = nullptr);
+                       QImage& out, bool* cut_short = nullptr,
+                       const std::function<bool()>& go_on = {});
 // The same from an open file, read in small pieces (the file's bytes are
 // never all in memory at once).
 JpegResult decode_jpeg_file(std::FILE* file, std::int64_t max_bytes, QImage& out);
@@ -48,5 +53,25 @@ JpegResult decode_jpeg_file(std::FILE* file, std::int64_t max_bytes, QImage& out
 // The JPEG in `data` (one that decode_jpeg decoded) at `size` (a size as the
 // picture is seen), smooth. An empty picture when it cannot be made.
 QImage decode_jpeg_at(const unsigned char* data, size_t size, QSize target);
+
+// The largest part decode_jpeg_part makes, in pixels.
+inline constexpr std::int64_t kMaxPartPixels = 64000000;
+
+// The rectangle `part` of the JPEG in `data` as it is seen at its own size,
+// pixel for pixel what decode_jpeg gives there, decoding little more than
+// the part: the columns around it only, nothing below it, the rows above
+// it read but not made into pixels. Empty when it cannot be made (also a
+// part outside the picture).
+QImage decode_jpeg_part(const unsigned char* data, size_t size, QRect part);
+
+// Where the rectangle `shown` of a picture seen turned by EXIF
+// `orientation` lies in its stored pixels (`stored`: the stored size).
+QRect stored_rect(QRect shown, QSize stored, int orientation);
+
+// A first look at a large JPEG, before the whole is decoded: the rectangle
+// `part` of the picture shown at `shown` size. At the picture's own size
+// only the part is decoded (decode_jpeg_part); at another size the picture
+// is decoded straight to it. Empty when it cannot be made.
+QImage first_look(const unsigned char* data, size_t size, QSize shown, QRect part);
 
 }  // namespace picture

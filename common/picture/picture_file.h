@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace picture {
 
@@ -27,6 +28,14 @@ class Unscaled {
   // The picture at `size`, scaled smoothly; at its own size the picture
   // itself. Empty when it cannot be made (no memory, nothing kept).
   QPixmap at(QSize size) const;
+  // The unscaled picture of a JPEG of `size` whose file holds `jpeg`
+  // (empty: only the size is kept, for a picture never resized).
+  static Unscaled of_jpeg(QSize size, QByteArray jpeg) {
+    Unscaled u;
+    u.size_ = size;
+    u.jpeg_ = std::move(jpeg);
+    return u;
+  }
   // Lets go of everything but the size (for a picture never resized).
   void forget() {
     jpeg_.clear();

@@ -209,13 +209,24 @@ void PictureBox::setBackColor(const QColor& c) {
 }
 
 void PictureBox::setPicture(const QPixmap& pm) {
-  picture_ = pm;
+  setPart(pm, QPoint(), pm.size());
+  part_ = false;
+}
+
+void PictureBox::setPart(const QPixmap& part, QPoint at, QSize size) {
+  picture_ = part;
+  picture_at_ = part.isNull() ? QPoint() : at;
+  part_ = true;
   if (auto_size_) {
-    w_ = static_cast<float>(pm.width());
-    h_ = static_cast<float>(pm.height());
+    w_ = static_cast<float>(size.width());
+    h_ = static_cast<float>(size.height());
     sync();
   }
   update();
+}
+
+QRect PictureBox::pictureRect() const {
+  return picture_.isNull() ? QRect() : QRect(picture_at_, picture_.size());
 }
 
 void PictureBox::print(float x, float y, const QString& text) {
@@ -230,7 +241,7 @@ void PictureBox::paintEvent(QPaintEvent* e) {
     return;
   }
   const QRect area = e->rect();
-  const QRect pic = picture_.isNull() ? QRect() : QRect(QPoint(0, 0), picture_.size());
+  const QRect pic = pictureRect();
   const QRect drawn = area.intersected(pic);
   if (drawn != area) {
     // Only the part the picture does not cover needs the background.
@@ -239,7 +250,7 @@ void PictureBox::paintEvent(QPaintEvent* e) {
       p.fillRect(r, back_);
   }
   if (!drawn.isEmpty())
-    p.drawPixmap(drawn, picture_, drawn);
+    p.drawPixmap(drawn, picture_, drawn.translated(-picture_at_));
   if (!printed_.empty()) {
     p.setFont(font());
     const QFontMetrics fm(font());
@@ -262,7 +273,7 @@ void PictureBox::paint_device(QPainter& p, const QRect& dirty) {
   // A box on a plain widget paints all of its widget, one inside another
   // box only its own device rectangle.
   const QRect painted = testAttribute(Qt::WA_OpaquePaintEvent) ? area : area & mine;
-  const QRect pic = picture_.isNull() ? QRect() : QRect(QPoint(), picture_.size()) & mine;
+  const QRect pic = pictureRect() & mine;
   QRegion rest = QRegion(painted).subtracted(pic);
   // Boxes on this one that show a picture cover their part themselves.
   const QPoint origin = deviceOrigin();
@@ -270,15 +281,14 @@ void PictureBox::paint_device(QPainter& p, const QRect& dirty) {
     const auto* box = dynamic_cast<const PictureBox*>(child);
     if (box && box->device_ && !box->isHidden() && !box->picture_.isNull()) {
       const QRect r_child = box->deviceRect();
-      rest -= QRect(r_child.topLeft() - origin,
-                    r_child.size().boundedTo(box->picture_.size()));
+      rest -= (box->pictureRect() & QRect(QPoint(), r_child.size())).translated(r_child.topLeft() - origin);
     }
   }
   for (const QRect& r_fill : rest)
     p.fillRect(r_fill, back_);
   const QRect drawn = painted & pic;
   if (!drawn.isEmpty())
-    p.drawPixmap(drawn, picture_, drawn);
+    p.drawPixmap(drawn, picture_, drawn.translated(-picture_at_));
 }
 
 MouseArgs PictureBox::args(const QMouseEvent* e, Qt::MouseButtons buttons) const {

@@ -150,6 +150,12 @@ class PictureBox : public Placed<QWidget> {
   void setForeColor(const QColor& c) { fore_ = c; }
   void setAutoSize(bool on) { auto_size_ = on; }
   void setPicture(const QPixmap& pm);
+  // Only a part of a picture, while the rest is still being made: `part`
+  // at `at` in a picture of `size` (the box's size with auto size), the
+  // back colour elsewhere. setPicture ends it.
+  void setPart(const QPixmap& part, QPoint at, QSize size);
+  bool showsPart() const { return part_; }
+  // The picture, or the part while only a part is shown.
   const QPixmap& Picture() const { return picture_; }
   // The drawable height (no border): the height itself.
   float ScaleHeight() const { return h_; }
@@ -177,7 +183,10 @@ class PictureBox : public Placed<QWidget> {
 
   QColor back_ = Qt::black;
   QColor fore_ = Qt::black;
+  QRect pictureRect() const;  // where picture_ lies in the box
   QPixmap picture_;
+  QPoint picture_at_;
+  bool part_ = false;
   bool auto_size_ = false;
   bool device_ = false;
   QPoint synced_origin_;  // the device origin the controls on it were placed for

@@ -306,3 +306,66 @@ TEST(DecodeJpeg, ColourProfilesAreConvertedToSrgb) {
   EXPECT_EQ(picture::SrgbConverter::from_icc("not a profile"), nullptr);
   EXPECT_NE(picture::SrgbConverter::from(QColorSpace::SRgbLinear), nullptr);
 }
+
+// A part decoded alone is the whole picture's pixels there, at the edges too:
+// on every kind of JPEG the viewers show first by parts.
+TEST(DecodeJpeg, APartIsPixelForPixelTheWholePictureThere) {
+  // Noise over a gradient: any other neighbour in the decoder's smoothing
+  // at a part's edge changes pixels.
+  QImage src(517, 301, QImage::Format_RGB32);
+  unsigned seed = 7;
+  for (int y = 0; y < src.height(); ++y)
+    for (int x = 0; x < src.width(); ++x) {
+      seed = seed * 1103515245u + 12345u;
+      const int n = static_cast<int>(seed >> 27);
+      src.setPixel(x, y, qRgb((x * 255 / 516 + n) & 255, (y * 255 / 300 + 3 * n) & 255, (x + y + 5 * n) & 255));
+    }
+  QTemporaryDir tmp;
+  ASSERT_TRUE(tmp.isValid());
+  const QString png = tmp.filePath(QStringLiteral("src.png"));
+  ASSERT_TRUE(src.save(png));
+  const auto magick = [&](const QStringList& options) {
+    return picturetest::convert(QStringList{png} + options + QStringList{QStringLiteral("jpeg:-")});
+  };
+  QImage adobe = src;
+  adobe.setColorSpace(QColorSpace::AdobeRgb);
+  const std::string plain = picturetest::jpeg_of(src);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } kinds[] = {
+      {"4:2:0", plain},
+      {"4:2:2", magick({QStringLiteral("-sampling-factor"), QStringLiteral("2x1")})},
+      {"4:4:4", magick({QStringLiteral("-sampling-factor"), QStringLiteral("1x1")})},
+      {"progressive", jpeg_of(src, true)},
+      {"grey", magick({QStringLiteral("-colorspace"), QStringLiteral("Gray")})},
+      {"CMYK", picturetest::print_jpeg(src, picturetest::Print::AdobeCmyk)},
+      {"Adobe RGB profile", picturetest::jpeg_of(adobe)},
+      {"turned 90", picturetest::with_exif(plain, 6, false)},
+      {"turned 180", picturetest::with_exif(plain, 3, false)},
+      {"transversed", picturetest::with_exif(plain, 7, true)},
+      {"turned 270", picturetest::with_exif(plain, 8, false)},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    ASSERT_FALSE(kind.bytes.empty());
+    QImage whole;
+    ASSERT_EQ(decode(kind.bytes, whole), JpegResult::Decoded);
+    const int w = whole.width(), h = whole.height();
+    for (const QRect part : {QRect(100, 37, 200, 150), QRect(0, 0, 77, h), QRect(w - 61, 13, 61, 40),
+                             QRect(5, h - 9, w - 5, 9), QRect(0, 0, w, h), QRect(w / 2, h / 2, 1, 1)}) {
+      const QImage got = picture::decode_jpeg_part(data_of(kind.bytes), kind.bytes.size(), part);
+      ASSERT_EQ(got.size(), part.size()) << part.x() << "," << part.y();
+      EXPECT_EQ(picturetest::worst_difference(got, whole.copy(part)), 0) << part.x() << "," << part.y();
+    }
+    // A part that reaches out of the picture is cut to it; one outside it is none.
+    EXPECT_EQ(picture::decode_jpeg_part(data_of(kind.bytes), kind.bytes.size(), QRect(w - 10, h - 10, 50, 50)).size(),
+              QSize(10, 10));
+    EXPECT_TRUE(picture::decode_jpeg_part(data_of(kind.bytes), kind.bytes.size(), QRect(w, 0, 5, 5)).isNull());
+  }
+  // The first look: at the own size the part, at another size the part of the picture made at that size.
+  const QImage half = picture::decode_jpeg_at(data_of(plain), plain.size(), src.size() / 2);
+  const QImage look = picture::first_look(data_of(plain), plain.size(), src.size() / 2, QRect(10, 20, 30, 40));
+  EXPECT_EQ(picturetest::worst_difference(look, half.copy(10, 20, 30, 40)), 0);
+  EXPECT_TRUE(picture::first_look(data_of(plain), 100, src.size(), QRect(0, 0, 5, 5)).isNull());  // cut short header
+}
