@@ -116,13 +116,18 @@ int main(int argc, char** argv) {
 
   // Five size changes; where a target is the value already shown, a step to
   // a neighbouring value comes first and is printed as a change of its own.
+  // A large size shows its visible part first: the time to the whole copy
+  // (made on the other processor) is printed beside it.
   auto change = [&f](int target) {
     QElapsedTimer c;
     c.start();
     f.slider2->setValue(target);
-    std::printf("size change to %3d %%: %5lld ms (copies %dx%d), memory %.0f MB, peak %.0f MB\n",
-                target, static_cast<long long>(c.elapsed()), f.pic1Links->Picture().width(),
-                f.pic1Links->Picture().height(), bench::rss_mb(), bench::peak_rss_mb());
+    const long long shown = c.elapsed();
+    while (f.pic1Links->showsPart())
+      bench::run_for(2);
+    std::printf("size change to %3d %%: %5lld ms, whole copy %5lld ms (%dx%d), memory %.0f MB, peak %.0f MB\n",
+                target, shown, static_cast<long long>(c.elapsed()), static_cast<int>(f.pic1Links->Width()),
+                static_cast<int>(f.pic1Links->Height()), bench::rss_mb(), bench::peak_rss_mb());
   };
   const int targets[] = {50, 100, f.slider2->Max(), 50, 100};
   for (int target : targets) {

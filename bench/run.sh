@@ -6,7 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target bench_tick_rate bench_big_picture Tormelin \
-  Tormelin-vertikal tormelin-pack big_picture_file bench_werkstatt bench_colour_profile >/dev/null
+  Tormelin-vertikal tormelin-pack big_picture_file bench_werkstatt bench_colour_profile \
+  bench_first_frame >/dev/null
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 export SDL_AUDIODRIVER=dummy
 work=$(mktemp -d)
@@ -37,16 +38,32 @@ QT_QPA_PLATFORM=offscreen "$build/bench/bench_colour_profile" --make "$work"
 "$pack" --stub "$build/viewer/Tormelin" --picture "$work/plain.jpg" -o "$work/Foto" >/dev/null
 "$pack" --stub "$build/viewer/Tormelin" --picture "$work/adobe.jpg" -o "$work/FotoAdobe" >/dev/null
 
+declare -A djpeg
 for pic in big wide tall; do
-  ms=$(djpeg_ms "$work/$pic.jpg")
-  echo "reference: djpeg -ppm of $pic.jpg: $ms ms (goal for the first frame: at most $((2 * ms + 150)) ms)"
+  djpeg[$pic]=$(djpeg_ms "$work/$pic.jpg")
+  echo "reference: djpeg -ppm of $pic.jpg: ${djpeg[$pic]} ms (goal for the picture seen: at most $((${djpeg[$pic]} + 120)) ms)"
 done
-echo "goal for the peak memory: at most the decoded picture + 60 MB"
+echo "goal for the peak memory: at most 4 x the larger of picture and copy + 60 MB"
+feh_cmd=""
+if command -v feh >/dev/null; then
+  feh_cmd="$(command -v feh) -F $work/big.jpg"
+else
+  echo "(feh is not installed: apt-get install feh for the comparison)"
+fi
 
-xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
+xvfb-run -a -s "-screen 0 1920x1080x24 -br" bash -c '
   openbox >/dev/null 2>&1 &
   sleep 1
-  echo "== 30-megapixel panorama (15000x2000), packed: start and size changes"
+  # The packed shows start from a warm runtime cache, as every start but the first.
+  XDG_CACHE_HOME=$2/cache "$2/Gross" >/dev/null 2>&1 &
+  sleep 3
+  { kill -9 $! && wait $!; } 2>/dev/null
+  echo "== the picture seen: from the start to the picture in the middle of the screen (7 rounds, interleaved)"
+  echo "   30 MP (goals: median at most $3 ms and 0.35 x feh'"'"'s median, worst at most 0.5 x feh'"'"'s worst)"
+  "$1/bench/bench_first_frame" 7 "$2/cache" "$2/Gross" ${4:+"$4"} | sed "s|$2/||"
+  echo "   120 MP wide and tall (goals: medians at most $5 and $6 ms)"
+  "$1/bench/bench_first_frame" 7 "$2/cache" "$2/Weit" "$2/Hoch" | sed "s|$2/||"
+  echo "== 30-megapixel panorama (15000x2000), packed: start and size changes (goal: each change at most 100 ms)"
   "$1/bench/bench_big_picture" "$2/Gross"
   echo "== 120-megapixel panorama (60000x2000) in the wide viewer"
   "$1/bench/bench_big_picture" "$2/Weit"
@@ -64,7 +81,8 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   "$1/bench/bench_werkstatt" "$2/plain.jpg"
   echo "== Werkstatt: 120-megapixel JPEG opened, a show of it saved"
   "$1/bench/bench_werkstatt" "$2/wide.jpg" "$1/viewer/Tormelin"
-' bench "$build" "$work" 2>&1 | grep -v QStandardPaths
+' bench "$build" "$work" "$((${djpeg[big]} + 120))" "$feh_cmd" "$((${djpeg[wide]} + 120))" \
+  "$((${djpeg[tall]} + 120))" 2>&1 | grep -v QStandardPaths
 echo "== what a colour profile costs the decoding of a 30-megapixel JPEG"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_colour_profile" 2>&1 | grep -v QStandardPaths
 echo "== web shows in headless Chromium and Firefox: first painted picture beside the bare JPEG, frames a second"

@@ -1,5 +1,7 @@
 #include "frmViewerVertikal.h"
 
+#include <algorithm>
+
 #include "payload.h"
 #include "size_range.h"
 #include "vertical_layout.h"
@@ -200,14 +202,16 @@ void frmViewerVertikal::show_window() {
 }
 
 QRect frmViewerVertikal::first_view(QSize own) const {
-  // The picture starts at its top (at its bottom for the start mode A) and
-  // moves towards its other end, centred across: the screen's height and
-  // what the first seconds of movement bring in, the columns around the
-  // picture's middle.
+  // The picture starts at its top (at its bottom for the start mode A; for
+  // other modes it stays where it is) and moves towards its other end,
+  // centred across: the screen's height and what the first seconds of
+  // movement bring in, the columns around the picture's middle.
   const int w = env_.screen_width, h = env_.screen_height + form::kFirstViewAhead;
   if (w <= 0 || h <= 0)
     return QRect(QPoint(), own);
-  const int top = package.start_mode == u"A" ? own.height() - h : 0;
+  const int top = package.start_mode == u"A"   ? own.height() - h
+                  : package.start_mode == u"K" ? 0
+                                                : std::max(0, static_cast<int>(-pic1Links->Top()));
   return QRect((own.width() - w) / 2 - form::kFirstViewMargin, top, w + 2 * form::kFirstViewMargin, h);
 }
 

@@ -7,10 +7,13 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "background_sound.h"
+#include "band_scale.h"
 #include "payload.h"
 #include "jpeg_decode.h"
 #include "picture.h"
@@ -39,7 +42,7 @@ PanoramaForm::PanoramaForm(ViewerEnv env, QString about)
   keys_ = new KeyDispatch(this);
 }
 
-PanoramaForm::~PanoramaForm() = default;
+PanoramaForm::~PanoramaForm() { size_job_.reset(); }
 
 tk::PictureBox* PanoramaForm::new_copy() {
   auto* box = new tk::PictureBox(picHintergrund);
@@ -195,6 +198,7 @@ bool PanoramaForm::read_early(const QByteArray& path, picture::PictureRead& read
         read.picture = QPixmap::fromImage(std::move(first));
         part = view;
         early_ = early;
+        early_part_ = true;
         early->when_done([self = QPointer<PanoramaForm>(this)] {
           QMetaObject::invokeMethod(self, [self] { if (self) self->whole_in(); }, Qt::QueuedConnection);
         });
@@ -206,6 +210,8 @@ bool PanoramaForm::read_early(const QByteArray& path, picture::PictureRead& read
   if (whole.isNull() || whole.size() != own)
     return false;  // read as ever: it ends as it always did
   read.picture = QPixmap::fromImage(std::move(whole));
+  if (kept)
+    read.unscaled.keep_pixels(read.picture);
   return true;
 }
 
@@ -220,12 +226,14 @@ void PanoramaForm::whole_in() {
     return;
   QImage whole = early->take();
   const std::vector<tk::PictureBox*> boxes = copies();
-  // A size changed meanwhile has replaced the part with a whole picture.
-  if (!unloaded_ && !boxes.empty() && boxes.front()->showsPart()) {
+  // A size chosen meanwhile has replaced the part.
+  if (!unloaded_ && !boxes.empty() && std::exchange(early_part_, false)) {
     if (!whole.isNull() && whole.size() == unscaled.size()) {
       const QPixmap pm = QPixmap::fromImage(std::move(whole));
       for (tk::PictureBox* box : boxes)
         box->setPicture(pm);
+      if (unscaled.can_scale())
+        unscaled.keep_pixels(pm);
     } else {
       // Not decoded after all: read as a start without the early picture
       // does, and shown as that start would show it (or not, as it fails).
@@ -288,13 +296,78 @@ void PanoramaForm::set_size_range(const SizeRange& r) {
     Label3->setCaption(size_label());  // read at this size already
 }
 
+// A size of the picture made on a thread of its own.
+struct PanoramaForm::SizeJob {
+  std::atomic<bool> stop{false};
+  std::thread thread;
+  ~SizeJob() {
+    stop.store(true);
+    if (thread.joinable())
+      thread.join();
+  }
+};
+
 bool PanoramaForm::show_size(int percent) {
+  size_job_.reset();  // a size asked for before is not wanted any more
+  early_part_ = false;
   // Always from the unscaled picture, so repeated changes lose nothing.
+  if (show_size_by_parts(percent))
+    return true;
   if (!show_scaled(unscaled, percent, copies()))
     return false;
   shown_percent_ = percent;
   place_markers();
   return true;
+}
+
+bool PanoramaForm::show_size_by_parts(int percent) {
+  const QSize size = picture::copy_size(unscaled.size(), 0, 0, static_cast<float>(percent));
+  if (!unscaled.has_pixels() || size.isEmpty() || size == unscaled.size())
+    return false;
+  const QRect view = first_view(size) & QRect(QPoint(), size);
+  if (view.isEmpty() ||
+      pixel_count(view.width(), view.height()) * 2 > pixel_count(size.width(), size.height()))
+    return false;  // the part would be most of the work
+  const std::vector<tk::PictureBox*> boxes = copies();
+  for (tk::PictureBox* box : boxes)
+    box->setPicture({});  // the size shown before goes first
+  QImage part = unscaled.part_at(size, view);
+  if (part.isNull())
+    return false;
+  const QPixmap shown = QPixmap::fromImage(std::move(part));
+  for (tk::PictureBox* box : boxes)
+    box->setPart(shown, view.topLeft(), size);
+  shown_percent_ = percent;
+  place_markers();
+  // The whole on the other processor, taken in when it is done.
+  auto job = std::make_unique<SizeJob>();
+  const int generation = ++size_generation_;
+  job->thread = std::thread([this, j = job.get(), pixels = unscaled.pixels(), size, generation] {
+    QImage whole = picture::scaled_copy(pixels, size, [j] { return !j->stop.load(); });
+    if (j->stop.load())
+      return;
+    QMetaObject::invokeMethod(
+        this, [this, generation, whole = std::move(whole)]() mutable { size_in(generation, std::move(whole)); },
+        Qt::QueuedConnection);
+  });
+  size_job_ = std::move(job);
+  return true;
+}
+
+void PanoramaForm::size_in(int generation, QImage whole) {
+  const std::vector<tk::PictureBox*> boxes = copies();
+  if (generation != size_generation_ || unloaded_ || boxes.empty() || !boxes.front()->showsPart())
+    return;
+  size_job_.reset();
+  if (whole.isNull()) {
+    // No memory for it beside the part: made as a size always was, which
+    // leaves the copies empty where that fails too.
+    show_scaled(unscaled, shown_percent_, boxes);
+    return;
+  }
+  const QPixmap pm = QPixmap::fromImage(std::move(whole));
+  for (tk::PictureBox* box : boxes)
+    box->setPicture(pm);
 }
 
 void PanoramaForm::place_markers() {

@@ -139,7 +139,9 @@ class PanoramaForm : public QWidget {
   // picture brought to the bar's value when that is not its own size.
   void set_size_range(const SizeRange& r);
   // The copies at `percent` % with their markers on their points; false
-  // (the copies empty) when the picture cannot be made.
+  // (the copies empty) when the picture cannot be made. A large size is
+  // shown by parts: the part the window shows at once, made alone, then
+  // the whole, made on the other processor (size_in).
   bool show_size(int percent);
   // The markers placed on their points of the picture as it is shown.
   void place_markers();
@@ -166,6 +168,8 @@ class PanoramaForm : public QWidget {
   // (whole_in). False: the picture is to be read as ever.
   bool read_early(const QByteArray& path, picture::PictureRead& read, QRect& part);
   void whole_in();
+  bool show_size_by_parts(int percent);
+  void size_in(int generation, QImage whole);
   // The picture file read as the start reads it without an early picture.
   picture::PictureRead read_picture_file(const QByteArray& path) const;
   // The picture read into every copy, the size state and the title.
@@ -175,7 +179,11 @@ class PanoramaForm : public QWidget {
   bool unloaded_ = false;
   bool start_failed_ = false;
   KeyDispatch* keys_;
-  std::shared_ptr<EarlyPicture> early_;  // while the copies show a part
+  std::shared_ptr<EarlyPicture> early_;  // until the whole is in
+  bool early_part_ = false;              // the copies show its first part
+  struct SizeJob;
+  std::unique_ptr<SizeJob> size_job_;  // a size being made
+  int size_generation_ = 0;            // of the size asked for last
   int shown_percent_ = 100;  // the size on screen
 };
 

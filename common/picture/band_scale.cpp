@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace picture {
 namespace {
@@ -70,21 +71,30 @@ Taps make_taps(int source, int target) {
 }
 
 BandScaler::BandScaler(QSize source, Orienter& out)
+    : BandScaler(source, out.stored(), QRect(QPoint(), out.stored()), out) {}
+
+BandScaler::BandScaler(QSize source, QSize target, QRect part, Orienter& out)
     : source_(source),
-      target_(out.stored()),
+      target_(target),
+      part_(part),
       out_(out),
       h_(make_taps(source.width(), target_.width())),
-      v_(make_taps(source.height(), target_.height())) {
-  ring_.resize(static_cast<size_t>(v_.most) * static_cast<size_t>(target_.width()) * 3);
+      v_(make_taps(source.height(), target_.height())),
+      next_out_(part.top()) {
+  ring_.resize(static_cast<size_t>(v_.most) * static_cast<size_t>(part_.width()) * 3);
 }
 
 void BandScaler::push(const QRgb* row) {
   if (done())
     return;
-  const int tw = target_.width();
-  float* out = ring_.data() + static_cast<size_t>(rows_in_ % v_.most) * static_cast<size_t>(tw) * 3;
-  for (int x = 0; x < tw; ++x) {
-    const size_t k = static_cast<size_t>(x);
+  if (rows_in_ < first_needed()) {
+    ++rows_in_;
+    return;
+  }
+  const int pw = part_.width();
+  float* out = ring_.data() + static_cast<size_t>(rows_in_ % v_.most) * static_cast<size_t>(pw) * 3;
+  for (int x = 0; x < pw; ++x) {
+    const size_t k = static_cast<size_t>(x + part_.left());
     const QRgb* s = row + h_.first[k];
     const float* w = h_.weight.data() + h_.offset[k];
     float r = 0, g = 0, b = 0;
@@ -94,9 +104,10 @@ void BandScaler::push(const QRgb* row) {
       g += w[j] * static_cast<float>(qGreen(p));
       b += w[j] * static_cast<float>(qBlue(p));
     }
-    out[3 * k] = r;
-    out[3 * k + 1] = g;
-    out[3 * k + 2] = b;
+    const size_t i = 3 * static_cast<size_t>(x);
+    out[i] = r;
+    out[i + 1] = g;
+    out[i + 2] = b;
   }
   ++rows_in_;
   // Every output row whose source rows are all in.
@@ -110,7 +121,7 @@ void BandScaler::push(const QRgb* row) {
 
 void BandScaler::emit_row(int y) {
   const size_t k = static_cast<size_t>(y);
-  const int tw = target_.width();
+  const int tw = part_.width();
   QRgb* dst = out_.next_row();
   const float* w = v_.weight.data() + v_.offset[k];
   const size_t stride = static_cast<size_t>(tw) * 3;
@@ -129,21 +140,59 @@ void BandScaler::emit_row(int y) {
   out_.row_done();
 }
 
-QImage scaled_copy(const QImage& source, QSize size) {
-  if (source.isNull())
-    return {};
-  QImage out = mapped_image(size);
-  if (out.isNull())
-    return {};
+namespace {
+
+// `part` of `source` scaled to `size`, into `out` (the part's size).
+bool scale_into(const QImage& source, QSize size, QRect part, QImage& out,
+                const std::function<bool()>& go_on) {
   const QImage rgb = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
                          ? source
                          : source.convertToFormat(QImage::Format_RGB32);
   Orienter upright(out, kUpright);
-  BandScaler scaler(rgb.size(), upright);
-  for (int y = 0; y < rgb.height() && !scaler.done(); ++y)
+  BandScaler scaler(rgb.size(), size, part, upright);
+  // Rows above the part go by uncounted in the scaler.
+  for (int y = 0; y < rgb.height() && !scaler.done(); ++y) {
+    if (go_on && !go_on())
+      return false;
     scaler.push(reinterpret_cast<const QRgb*>(rgb.constScanLine(y)));
+  }
   upright.finish();
+  return true;
+}
+
+}  // namespace
+
+QImage scaled_copy(const QImage& source, QSize size, const std::function<bool()>& go_on) {
+  if (source.isNull())
+    return {};
+  QImage out = mapped_image(size);
+  if (out.isNull() || !scale_into(source, size, QRect(QPoint(), size), out, go_on))
+    return {};
   return out;
+}
+
+QImage scaled_part(const QImage& source, QSize size, QRect part) {
+  part &= QRect(QPoint(), size);
+  if (source.isNull() || part.isEmpty())
+    return {};
+  QImage out = mapped_image(part.size());
+  if (out.isNull())
+    return {};
+  // The part's upper half on a second thread, into the same pixels: it is
+  // what a window waits for.
+  const int half = part.height() / 2;
+  if (half < 64)
+    return scale_into(source, size, part, out, {}) ? out : QImage();
+  const qsizetype bpl = out.bytesPerLine();
+  QImage top(out.bits(), part.width(), half, bpl, out.format());
+  QImage bottom(out.bits() + bpl * half, part.width(), part.height() - half, bpl, out.format());
+  bool top_done = false;
+  std::thread helper([&] {
+    top_done = scale_into(source, size, QRect(part.x(), part.y(), part.width(), half), top, {});
+  });
+  const bool bottom_done = scale_into(source, size, part.adjusted(0, half, 0, 0), bottom, {});
+  helper.join();
+  return top_done && bottom_done ? out : QImage();
 }
 
 }  // namespace picture

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 #include "orientation.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace picture {
@@ -26,18 +28,25 @@ Taps make_taps(int source, int target);
 
 // Takes the source's rows (32-bit RGB) in order and hands the rows of the
 // scaled picture (at `out`'s stored size) to `out` as they are complete.
+// With `part`, only that rectangle of the picture scaled to `target` is made
+// (out's stored size is the part's), pixel for pixel the same.
 class BandScaler {
  public:
   BandScaler(QSize source, Orienter& out);
+  BandScaler(QSize source, QSize target, QRect part, Orienter& out);
   // The next source row, `source.width()` pixels.
   void push(const QRgb* row);
-  bool done() const { return next_out_ >= target_.height(); }
+  bool done() const { return next_out_ > part_.bottom(); }
+  // The first source row the part needs: rows pushed before it are only
+  // counted.
+  int first_needed() const { return v_.first[static_cast<size_t>(part_.top())]; }
 
  private:
   void emit_row(int y);
 
   QSize source_;
   QSize target_;
+  QRect part_;
   Orienter& out_;
   Taps h_, v_;
   std::vector<float> ring_;  // the last v_.most rows, scaled across already
@@ -47,8 +56,13 @@ class BandScaler {
 };
 
 // `source` at `size`, smooth, into a new picture whose pixels have a mapping
-// of their own. An empty picture when the memory cannot be had.
-QImage scaled_copy(const QImage& source, QSize size);
+// of their own. An empty picture when the memory cannot be had, or when
+// `go_on` (asked before each row) says no.
+QImage scaled_copy(const QImage& source, QSize size, const std::function<bool()>& go_on = {});
+
+// The rectangle `part` of scaled_copy(source, size), made alone (from the
+// source rows it needs only). Empty when it cannot be made.
+QImage scaled_part(const QImage& source, QSize size, QRect part);
 
 // A new 32-bit RGB picture whose pixels live in a mapping of their own (given
 // back to the system when the picture goes); empty when refused.

@@ -168,10 +168,8 @@ PictureRead read_picture(const QByteArray& path, std::int64_t keep_pixels,
   }
 
   QImage img;
-  bool jpeg = false;
   switch (read_jpeg(path, img)) {
     case JpegResult::Decoded:
-      jpeg = true;
       break;
     case JpegResult::TooLarge:
       return r;
@@ -185,13 +183,7 @@ PictureRead read_picture(const QByteArray& path, std::int64_t keep_pixels,
   r.picture = QPixmap::fromImage(std::move(img));
   if (std::int64_t{r.unscaled.size_.width()} * r.unscaled.size_.height() > keep_pixels)
     return r;
-  if (jpeg) {
-    QFile file;
-    if (open_native(file, path))
-      r.unscaled.jpeg_ = file.readAll();
-  } else {
-    r.unscaled.pixels_ = r.picture;  // shared, not copied
-  }
+  r.unscaled.pixels_ = r.picture;  // shared, not copied
   if (shown) {
     const QSize target = shown(r.unscaled.size_);
     if (target.isValid() && target != r.unscaled.size_) {
@@ -200,6 +192,10 @@ PictureRead read_picture(const QByteArray& path, std::int64_t keep_pixels,
     }
   }
   return r;
+}
+
+QImage Unscaled::part_at(QSize size, QRect part) const {
+  return pixels_.isNull() ? QImage() : scaled_part(pixels_.toImage(), size, part);
 }
 
 QPixmap Unscaled::at(QSize size) const {
@@ -213,10 +209,10 @@ QPixmap Unscaled::at(QSize size) const {
       return pixels_;
     if (jpeg_.isEmpty() || decode_jpeg(data, bytes, kMaxBytes, img) != JpegResult::Decoded)
       return {};
-  } else if (!jpeg_.isEmpty()) {
-    img = decode_jpeg_at(data, bytes, size);
   } else if (!pixels_.isNull()) {
     img = scaled_copy(pixels_.toImage(), size);
+  } else if (!jpeg_.isEmpty()) {
+    img = decode_jpeg_at(data, bytes, size);
   }
   if (img.isNull())
     return {};

@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 #include <QImageReader>
+#include <QImage>
 #include <QPixmap>
+#include <QRect>
 #include <QSize>
 
 #include <cstdint>
@@ -19,8 +21,9 @@ namespace picture {
 inline constexpr std::int64_t kMaxPicturePixels = 250000000;
 
 // The unscaled picture, kept so that a picture of any size can be made from
-// it without holding a second full-size picture: a JPEG as its file's bytes,
-// decoded anew straight to each size; other formats as their pixels.
+// it: its pixels (shared with the window while it shows that size), or, for
+// a JPEG read straight at another size, its file's bytes, decoded anew
+// straight to each size.
 class Unscaled {
  public:
   QSize size() const { return size_; }
@@ -36,6 +39,21 @@ class Unscaled {
     u.jpeg_ = std::move(jpeg);
     return u;
   }
+  // The picture at its own size, to make other sizes from (its file's
+  // bytes are let go of then).
+  void keep_pixels(const QPixmap& own) {
+    if (own.size() != size_)
+      return;
+    pixels_ = own;
+    jpeg_.clear();
+  }
+  bool has_pixels() const { return !pixels_.isNull(); }
+  // The picture at its own size, shared (for making a size on another
+  // thread); null when only the file's bytes are kept.
+  QImage pixels() const { return pixels_.toImage(); }
+  // The rectangle `part` of at(size), made alone from the kept pixels;
+  // empty without them.
+  QImage part_at(QSize size, QRect part) const;
   // Lets go of everything but the size (for a picture never resized).
   void forget() {
     jpeg_.clear();

@@ -7,7 +7,9 @@
 #include "early_picture.h"
 #include "frmViewer.h"
 #include "frmViewerVertikal.h"
+#include "band_scale.h"
 #include "jpeg_decode.h"
+#include "picture.h"
 #include "picture_fixtures.h"
 #include "ui_fixtures.h"
 
@@ -168,6 +170,42 @@ TEST_F(EarlyStart, OtherPicturesAndSizesAreReadAsEver) {
   ASSERT_TRUE(load(true, picturetest::jpeg_of(noisy(400, 700))));
   EXPECT_FALSE(form->pic1Links->showsPart());
   EXPECT_GT(form->pic1Links->Picture().height(), 700);
+}
+
+// A large size is shown by parts: what the window shows first is made alone,
+// the whole follows from the other processor, and the window's picture does
+// not change when it comes.
+TEST_F(EarlyStart, LargeSizesAreShownByPartsWithoutAJump) {
+  for (const bool tall : {false, true}) {
+    SCOPED_TRACE(tall ? "tall" : "wide");
+    const QImage src = tall ? noisy(2000, 9000) : noisy(9000, 2000);
+    const std::string jpeg = picturetest::jpeg_of(src);
+    ASSERT_TRUE(load(tall, jpeg));
+    ASSERT_TRUE(let_whole_in());
+    const QImage own = decoded(jpeg);
+    for (const int percent : {80, 70}) {
+      SCOPED_TRACE(percent);
+      form->slider2->setValue(percent);
+      form->Timer1.setEnabled(false);
+      ASSERT_EQ(form->slider2->Value(), percent);
+      const QSize size = picture::copy_size(own.size(), 0, 0, static_cast<float>(percent));
+      EXPECT_TRUE(form->pic1Links->showsPart());
+      EXPECT_EQ(form->pic1Links->Width(), size.width());
+      const QImage first = view();
+      QElapsedTimer t;
+      t.start();
+      while (form->pic1Links->showsPart() && t.elapsed() < 20000)
+        QTest::qWait(5);
+      ASSERT_FALSE(form->pic1Links->showsPart());
+      EXPECT_EQ(form->pic1Links->Picture().toImage(), picture::scaled_copy(own, size));
+      EXPECT_EQ(picturetest::worst_difference(view(), first), 0);
+    }
+    // Back to its own size: the picture itself again.
+    form->slider2->setValue(100);
+    EXPECT_FALSE(form->pic1Links->showsPart());
+    EXPECT_EQ(form->pic1Links->Picture().toImage(), own);
+    form.reset();
+  }
 }
 
 }  // namespace

@@ -164,3 +164,26 @@ TEST(BandScale, CopiesLookLikeQtsSmoothScaling) {
   EXPECT_TRUE(picture::scaled_copy(flat, QSize(0, 5)).isNull());
   EXPECT_TRUE(picture::scaled_copy(QImage(), QSize(5, 5)).isNull());
 }
+
+// A part made alone is the whole scaled copy's pixels there, growing and
+// shrinking, at the edges too; a copy asked to stop gives nothing.
+TEST(BandScale, APartIsPixelForPixelTheWholeCopyThere) {
+  QImage src(301, 97, QImage::Format_RGB32);
+  for (int y = 0; y < src.height(); ++y)
+    for (int x = 0; x < src.width(); ++x)
+      src.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (y * 29) % 256, ((x ^ y) * 7) % 256));
+  for (const QSize size : {QSize(298, 96), QSize(90, 29), QSize(602, 194), QSize(451, 145)}) {
+    const QImage whole = picture::scaled_copy(src, size);
+    const int w = size.width(), h = size.height();
+    for (const QRect part : {QRect(0, 0, w / 3, h), QRect(w / 4, h / 3, w / 2, h / 3),
+                             QRect(w - 7, h - 5, 7, 5), QRect(0, 0, w, h)}) {
+      SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " part at "
+                                      << part.x() << "," << part.y());
+      const QImage got = picture::scaled_part(src, size, part);
+      ASSERT_EQ(got.size(), part.size());
+      EXPECT_EQ(got, whole.copy(part).convertToFormat(got.format()));
+    }
+  }
+  EXPECT_TRUE(picture::scaled_part(src, QSize(100, 30), QRect(100, 0, 5, 5)).isNull());
+  EXPECT_TRUE(picture::scaled_copy(src, QSize(100, 30), [] { return false; }).isNull());
+}
