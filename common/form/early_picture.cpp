@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "jpeg_decode.h"
+#include "orientation.h"
 #include "picture_file.h"
 
 namespace form {
@@ -89,7 +90,10 @@ void EarlyPicture::run(QByteArray open_path) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes_.data());
   picture::JpegHeader header;
   // bytes_ no longer changes: read without the lock.
-  if (picture::read_jpeg_header(data, bytes_.size(), header) && !stop_.load() &&
+  if (picture::read_jpeg_header(data, bytes_.size(), header) &&
+      (rows_total_ = picture::swaps_sides(header.orientation) ? header.size.width()
+                                                              : header.size.height()) > 0 &&
+      !stop_.load() &&
       picture::decode_jpeg(data, bytes_.size(), picture::kMaxPicturePixels * 4, image, nullptr,
                            [this] { return go_on(); }) != picture::JpegResult::Decoded)
     image = QImage();
@@ -134,7 +138,13 @@ void EarlyPicture::when_done(std::function<void()> then) {
   then();
 }
 
+double EarlyPicture::progress() const {
+  const int total = rows_total_.load();
+  return total > 0 ? static_cast<double>(rows_.load()) / total : 0.0;
+}
+
 bool EarlyPicture::go_on() {
+  ++rows_;
   if (paused_.load() > 0) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return paused_.load() <= 0 || stop_.load(); });

@@ -42,6 +42,8 @@ class EarlyPicture {
   // this lives); valid once holds() said true.
   std::string_view bytes() const { return bytes_; }
   bool done();
+  // How far the decoding has come, 0 to 1 (about).
+  double progress() const;
   // The decoded picture, waiting for it; null when it could not be made (or
   // was stopped). Given once: the picture moves out.
   QImage take();
@@ -72,6 +74,8 @@ class EarlyPicture {
   bool go_on();  // the decoder's question before each row
   std::atomic<bool> stop_{false};
   std::atomic<int> paused_{0};
+  std::atomic<int> rows_{0};        // rows decoded
+  std::atomic<int> rows_total_{0};  // rows of the picture as stored
   std::thread thread_;
 };
 

@@ -180,14 +180,16 @@ bool PanoramaForm::read_early(const QByteArray& path, picture::PictureRead& read
     early->stop();
     return false;
   }
+  // The window manager maps the window while the picture is taken in.
+  show_window();
   const bool kept = pixel_count(own.width(), own.height()) <= kMaxScaledPixels;
   const std::string_view bytes = early->bytes();
   read.unscaled = picture::Unscaled::of_jpeg(
       own, kept ? QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())) : QByteArray());
-  if (!early->done()) {
+  // Past half of the picture, the rest is about as quick as a part.
+  if (!early->done() && early->progress() < 0.5) {
     const QRect view = first_view(own) & QRect(QPoint(), own);
     if (!view.isEmpty() && view != QRect(QPoint(), own)) {
-      show_window();
       // The part first, with a processor of its own (the other one maps the
       // window), then the whole goes on.
       early->pause();

@@ -103,9 +103,9 @@ class PanoramaForm : public QWidget {
   // picture is not done yet. All of it: nothing is shown before the whole.
   virtual QRect first_view(QSize own) const { return QRect(QPoint(), own); }
   // Shows the window as the start does (maximised). The start shows it once
-  // the picture is in place; a picture shown by parts shows it before its
-  // first part is decoded, so that the window manager's work on the new
-  // window runs beside the decoding.
+  // the picture is in place; with an early picture as soon as that is known
+  // to be the picture shown, so that the window manager's work on the new
+  // window runs beside the rest of the start.
   virtual void show_window() { showMaximized(); }
 
   // Device pixels per logical pixel: the view and the copies count in
