@@ -6,15 +6,14 @@
 // shows a first part and takes the whole when it comes.
 #pragma once
 
-#include <QImage>
 #include <QByteArray>
+#include <QImage>
 
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <string_view>
 #include <thread>
 
@@ -61,6 +60,7 @@ class EarlyPicture {
  private:
   EarlyPicture() = default;
   void run(QByteArray open_path);
+  bool go_on();  // the decoder's question before each row
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -71,7 +71,6 @@ class EarlyPicture {
   size_t map_size_ = 0;
   QImage image_;
   std::function<void()> then_;
-  bool go_on();  // the decoder's question before each row
   std::atomic<bool> stop_{false};
   std::atomic<int> paused_{0};
   std::atomic<int> rows_{0};        // rows decoded
