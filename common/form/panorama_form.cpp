@@ -189,7 +189,9 @@ bool PanoramaForm::read_early(const QByteArray& path, picture::PictureRead& read
   // Past half of the picture, the rest is about as quick as a part.
   if (!early->done() && early->progress() < 0.5) {
     const QRect view = first_view(own) & QRect(QPoint(), own);
-    if (!view.isEmpty() && view != QRect(QPoint(), own)) {
+    // Only where the part is less than half of the work.
+    if (!view.isEmpty() &&
+        pixel_count(view.width(), view.height()) * 2 <= pixel_count(own.width(), own.height())) {
       // The part first, with a processor of its own (the other one maps the
       // window), then the whole goes on.
       early->pause();

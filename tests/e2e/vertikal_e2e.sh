@@ -23,7 +23,12 @@ state=$(xprop -id "$wid" _NET_WM_STATE 2>/dev/null)
 check "no task-bar entry ($state)" bash -c "grep -q _NET_WM_STATE_SKIP_TASKBAR <<<'$state'"
 client_geometry "$wid"
 check "borderless and maximised (${cw}x${ch} at y $cy)" test "$cy" -eq 0 -a "$cw" -eq 1920 -a "$ch" -eq 1080
-check "temporary picture gone" test ! -e "$TMPDIR/Hoher Turm_pic_pano.tmp"
+# The window may show before the picture is in: the file goes once it is.
+for _ in $(seq 1 30); do
+  [ -e "$TMPDIR/Hoher Turm_pic_pano.tmp" ] || break
+  sleep 0.1
+done
+check "temporary picture gone once the picture is in" test ! -e "$TMPDIR/Hoher Turm_pic_pano.tmp"
 
 # Moving up: the picture's columns shift upwards between two screenshots.
 sleep 1

@@ -26,7 +26,12 @@ echo "== packaged viewer: title, temporary files, closing"
 start_viewer "$work/Alpen Blick"
 title=$(xdotool getwindowname "$wid" 2>/dev/null)
 check "exact title" test "$title" = "Zelvorin  - Panorama: Alpen Blick  Groesse: 3000x400 Pixel"
-check "temporary picture gone" test ! -e "$TMPDIR/Alpen Blick_pic_pano.tmp"
+# The window may show before the picture is in: the file goes once it is.
+for _ in $(seq 1 30); do
+  [ -e "$TMPDIR/Alpen Blick_pic_pano.tmp" ] || break
+  sleep 0.1
+done
+check "temporary picture gone once the picture is in" test ! -e "$TMPDIR/Alpen Blick_pic_pano.tmp"
 check "sound file present while running" test -s "$TMPDIR/Alpen Blick_pano-sound.mid"
 sleep 1
 import -window root "$work/shot.png"
