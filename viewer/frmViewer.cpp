@@ -227,7 +227,8 @@ bool frmViewer::Form_Load() {
     return fail_start();
   if (!pano_show())
     return false;
-  show_window();
+  if (!isVisible())  // shown early when the picture came early
+    show_window();
   update();
   play_sound();
   if (unloaded())

@@ -155,7 +155,8 @@ bool frmViewerVertikal::Form_Load() {
     return fail_start();
   if (!pano_show())
     return false;
-  show_window();
+  if (!isVisible())  // shown early when the picture came early
+    show_window();
   update();
   pic1Links->show();
   picHintergrund->show();

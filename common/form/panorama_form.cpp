@@ -162,6 +162,13 @@ void PanoramaForm::take_picture(picture::PictureRead read, QRect part) {
   setWindowTitle(title_text(display_name_, own.width(), own.height()));
 }
 
+namespace {
+
+// Pictures that may be resized keep what other sizes are made from.
+bool resizable(QSize own) { return pixel_count(own.width(), own.height()) <= kMaxScaledPixels; }
+
+}  // namespace
+
 bool PanoramaForm::read_early(const QByteArray& path, picture::PictureRead& read, QRect& part) {
   const std::shared_ptr<EarlyPicture> early = std::exchange(env_.early, nullptr);
   if (!early)
@@ -169,23 +176,18 @@ bool PanoramaForm::read_early(const QByteArray& path, picture::PictureRead& read
   // Only a JPEG the decoder takes whole, shown at its own size (a shorter
   // one is decoded straight to the size it starts at), and only the one in
   // the file.
-  const QSize own = picture::picture_file_size(path);
   picture::JpegHeader header;
-  if (!own.isValid() || pixel_count(own.width(), own.height()) > picture::kMaxPicturePixels ||
-      picture::copy_size(own, 0, 0, static_cast<float>(size_range_for(own).value)) != own ||
-      !early->holds(path) ||
-      !picture::read_jpeg_header(reinterpret_cast<const unsigned char*>(early->bytes().data()),
-                                 early->bytes().size(), header) ||
-      header.size != own) {
+  const std::string_view bytes = early->holds(path) ? early->bytes() : std::string_view();
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const QSize own = picture::read_jpeg_header(data, bytes.size(), header) ? header.size : QSize();
+  if (own.isEmpty() || pixel_count(own.width(), own.height()) > picture::kMaxPicturePixels ||
+      picture::copy_size(own, 0, 0, static_cast<float>(size_range_for(own).value)) != own) {
     early->stop();
     return false;
   }
   // The window manager maps the window while the picture is taken in.
   show_window();
-  const bool kept = pixel_count(own.width(), own.height()) <= kMaxScaledPixels;
-  const std::string_view bytes = early->bytes();
-  read.unscaled = picture::Unscaled::of_jpeg(
-      own, kept ? QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())) : QByteArray());
+  read.unscaled = picture::Unscaled::of_jpeg(own, QByteArray());
   // Past half of the picture, the rest is about as quick as a part.
   if (!early->done() && early->progress() < 0.5) {
     const QRect view = first_view(own) & QRect(QPoint(), own);
@@ -195,10 +197,13 @@ bool PanoramaForm::read_early(const QByteArray& path, picture::PictureRead& read
       // The part first, with a processor of its own (the other one maps the
       // window), then the whole goes on.
       early->pause();
-      QImage first = picture::first_look(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                         static_cast<size_t>(bytes.size()), own, view);
+      QImage first = picture::first_look(data, bytes.size(), own, view);
       early->resume();
       if (!first.isNull()) {
+        // Until the whole is in, other sizes are made from the file's bytes.
+        if (resizable(own))
+          read.unscaled = picture::Unscaled::of_jpeg(
+              own, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
         read.picture = QPixmap::fromImage(std::move(first));
         part = view;
         early_ = early;
@@ -214,7 +219,7 @@ bool PanoramaForm::read_early(const QByteArray& path, picture::PictureRead& read
   if (whole.isNull() || whole.size() != own)
     return false;  // read as ever: it ends as it always did
   read.picture = QPixmap::fromImage(std::move(whole));
-  if (kept)
+  if (resizable(own))
     read.unscaled.keep_pixels(read.picture);
   return true;
 }
@@ -236,7 +241,7 @@ void PanoramaForm::whole_in() {
       const QPixmap pm = QPixmap::fromImage(std::move(whole));
       for (tk::PictureBox* box : boxes)
         box->setPicture(pm);
-      if (unscaled.can_scale())
+      if (resizable(unscaled.size()))
         unscaled.keep_pixels(pm);
     } else {
       // Not decoded after all: read as a start without the early picture

@@ -413,6 +413,10 @@ QImage decode_jpeg_at(const unsigned char* data, size_t size, QSize target_size)
   return out;
 }
 
+namespace {
+
+// Where the rectangle `shown` of a picture seen turned by EXIF
+// `orientation` lies in its stored pixels (`stored`: the stored size).
 QRect stored_rect(QRect shown, QSize stored, int orientation) {
   const int w = stored.width(), h = stored.height();
   const int x0 = shown.left(), x1 = shown.right() + 1, y0 = shown.top(), y1 = shown.bottom() + 1;
@@ -427,6 +431,8 @@ QRect stored_rect(QRect shown, QSize stored, int orientation) {
     default: return shown;
   }
 }
+
+}  // namespace
 
 QImage decode_jpeg_part(const unsigned char* data, size_t size, QRect part) {
   if (!has_jpeg_start(data, size))

@@ -64,10 +64,6 @@ inline constexpr std::int64_t kMaxPartPixels = 64000000;
 // part outside the picture).
 QImage decode_jpeg_part(const unsigned char* data, size_t size, QRect part);
 
-// Where the rectangle `shown` of a picture seen turned by EXIF
-// `orientation` lies in its stored pixels (`stored`: the stored size).
-QRect stored_rect(QRect shown, QSize stored, int orientation);
-
 // A first look at a large JPEG, before the whole is decoded: the rectangle
 // `part` of the picture shown at `shown` size. At the picture's own size
 // only the part is decoded (decode_jpeg_part); at another size the picture

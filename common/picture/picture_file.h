@@ -32,7 +32,8 @@ class Unscaled {
   // itself. Empty when it cannot be made (no memory, nothing kept).
   QPixmap at(QSize size) const;
   // The unscaled picture of a JPEG of `size` whose file holds `jpeg`
-  // (empty: only the size is kept, for a picture never resized).
+  // (empty: only the size is kept, until keep_pixels or for a picture
+  // never resized).
   static Unscaled of_jpeg(QSize size, QByteArray jpeg) {
     Unscaled u;
     u.size_ = size;
