@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -95,7 +96,11 @@ void EarlyPicture::run(QByteArray open_path) {
                                                               : header.size.height()) > 0 &&
       !stop_.load() &&
       picture::decode_jpeg(data, bytes_.size(), picture::kMaxPicturePixels * 4, image, nullptr,
-                           [this] { return go_on(); }) != picture::JpegResult::Decoded)
+                           [this] { return go_on(); },
+                           [this](const picture::RowsInPlace& r) {
+                             rows_in_place_ = r;
+                             has_rows_.store(true);
+                           }) != picture::JpegResult::Decoded)
     image = QImage();
   std::function<void()> then;
   {
@@ -144,7 +149,16 @@ double EarlyPicture::progress() const {
 }
 
 bool EarlyPicture::go_on() {
-  ++rows_;
+  const int begun = ++rows_;
+  // Every row before this one is final: wake whoever waits for them.
+  const int wanted = rows_wanted_.load();
+  if (wanted > 0 && begun > wanted) {
+    { std::lock_guard<std::mutex> lock(mutex_); }
+    changed_.notify_all();
+  }
+  int after = pause_after_.load();
+  if (after > 0 && begun > after && pause_after_.compare_exchange_strong(after, 0))
+    ++paused_;
   if (paused_.load() > 0) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return paused_.load() <= 0 || stop_.load(); });
@@ -161,6 +175,21 @@ void EarlyPicture::stop() {
 }
 
 void EarlyPicture::pause() { ++paused_; }
+
+void EarlyPicture::pause_after(int rows) { pause_after_.store(std::max(rows, 1)); }
+
+QImage EarlyPicture::first_rows(int rows) {
+  if (rows <= 0 || !has_rows_.load() || rows > rows_in_place_.size.height())
+    return {};
+  std::unique_lock<std::mutex> lock(mutex_);
+  rows_wanted_.store(rows);
+  changed_.wait(lock, [&] { return done_ || rows_.load() > rows; });
+  rows_wanted_.store(0);
+  if (done_)
+    return {};
+  lock.unlock();
+  return picture::rows_of(rows_in_place_, rows);
+}
 
 void EarlyPicture::resume() {
   {

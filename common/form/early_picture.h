@@ -17,6 +17,7 @@
 #include <string_view>
 #include <thread>
 
+#include "jpeg_decode.h"
 #include "payload.h"
 
 namespace form {
@@ -56,6 +57,19 @@ class EarlyPicture {
   // pause has been resumed.
   void pause();
   void resume();
+  // The decoding pauses (as pause() does) once `rows` rows are decoded.
+  void pause_after(int rows);
+
+  // Rows of the picture as it is stored; 0 until the decoding has begun.
+  int rows_total() const { return rows_total_.load(); }
+  // True when the decoding puts each row in its final place, from the top,
+  // as it goes (see first_rows); false until the decoding has begun.
+  bool rows_in_place() const { return has_rows_.load(); }
+  // The picture's first `rows` rows, sharing the pixels the decoding writes
+  // (kept while the result lives), waiting until they are decoded. Null
+  // when the rows do not come in place or the decoding ended first (take()
+  // then gives the whole, or nothing).
+  QImage first_rows(int rows);
 
  private:
   EarlyPicture() = default;
@@ -73,8 +87,12 @@ class EarlyPicture {
   std::function<void()> then_;
   std::atomic<bool> stop_{false};
   std::atomic<int> paused_{0};
-  std::atomic<int> rows_{0};        // rows decoded
+  std::atomic<int> rows_{0};        // rows begun (all but the last one decoded)
   std::atomic<int> rows_total_{0};  // rows of the picture as stored
+  std::atomic<int> pause_after_{0};  // rows after which to pause, 0: none
+  std::atomic<bool> has_rows_{false};
+  picture::RowsInPlace rows_in_place_;  // set once, before has_rows_
+  std::atomic<int> rows_wanted_{0};  // rows someone waits for
   std::thread thread_;
 };
 

@@ -188,31 +188,40 @@ bool PanoramaForm::read_early(const QByteArray& path, picture::PictureRead& read
   // The window manager maps the window while the picture is taken in.
   show_window();
   read.unscaled = picture::Unscaled::of_jpeg(own, QByteArray());
-  // Past half of the picture, the rest is about as quick as a part.
-  if (!early->done() && early->progress() < 0.5) {
-    const QRect view = first_view(own) & QRect(QPoint(), own);
-    // Only where the part is less than half of the work.
-    if (!view.isEmpty() &&
-        pixel_count(view.width(), view.height()) * 2 <= pixel_count(own.width(), own.height())) {
-      // The part first, with a processor of its own (the other one maps the
-      // window), then the whole goes on.
+  const QRect view = early->done() ? QRect() : first_view(own) & QRect(QPoint(), own);
+  if (!view.isEmpty()) {
+    QImage first;
+    QRect at;
+    const int rows = view.bottom() + 1;
+    const double rows_to_come = rows - early->progress() * own.height();
+    if (early->rows_in_place() && rows_to_come * 2 <= own.height()) {
+      // The view's rows, once the decoding has put them in their place,
+      // shown from the decoding's own pixels.
+      first = early->first_rows(rows);
+      at = QRect(0, 0, own.width(), rows);
+    } else if (early->progress() < 0.5 &&
+               pixel_count(view.width(), view.height()) * 2 <= pixel_count(own.width(), own.height())) {
+      // Otherwise a part, where it is less than half of the work: first,
+      // with a processor of its own (the other one maps the window), then
+      // the whole goes on.
       early->pause();
-      QImage first = picture::first_look(data, bytes.size(), own, view);
+      first = picture::first_look(data, bytes.size(), own, view);
       early->resume();
-      if (!first.isNull()) {
-        // Until the whole is in, other sizes are made from the file's bytes.
-        if (resizable(own))
-          read.unscaled = picture::Unscaled::of_jpeg(
-              own, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-        read.picture = QPixmap::fromImage(std::move(first));
-        part = view;
-        early_ = early;
-        early_part_ = true;
-        early->when_done([self = QPointer<PanoramaForm>(this)] {
-          QMetaObject::invokeMethod(self, [self] { if (self) self->whole_in(); }, Qt::QueuedConnection);
-        });
-        return true;
-      }
+      at = view;
+    }
+    if (!first.isNull()) {
+      // Until the whole is in, other sizes are made from the file's bytes.
+      if (resizable(own))
+        read.unscaled = picture::Unscaled::of_jpeg(
+            own, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+      read.picture = QPixmap::fromImage(std::move(first));
+      part = at;
+      early_ = early;
+      early_part_ = true;
+      early->when_done([self = QPointer<PanoramaForm>(this)] {
+        QMetaObject::invokeMethod(self, [self] { if (self) self->whole_in(); }, Qt::QueuedConnection);
+      });
+      return true;
     }
   }
   QImage whole = early->take();

@@ -21,9 +21,11 @@ void unmap_block(void* p) {
   delete b;
 }
 
+void drop_hold(void* p) { delete static_cast<std::shared_ptr<const void>*>(p); }
+
 }  // namespace
 
-QImage mapped_image(QSize size) {
+QImage mapped_image(QSize size, std::shared_ptr<const void>* hold) {
   if (size.width() <= 0 || size.height() <= 0 || size.width() > INT32_MAX / 4)
     return {};
   const size_t bpl = static_cast<size_t>(size.width()) * 4;
@@ -32,8 +34,22 @@ QImage mapped_image(QSize size) {
   if (p == MAP_FAILED)
     return {};
   ::madvise(p, bytes, MADV_HUGEPAGE);
+  if (!hold)
+    return QImage(static_cast<uchar*>(p), size.width(), size.height(), static_cast<qsizetype>(bpl),
+                  QImage::Format_RGB32, unmap_block, new Block{p, bytes});
+  *hold = std::shared_ptr<const void>(new Block{p, bytes}, [](const void* b) {
+    unmap_block(const_cast<void*>(b));
+  });
   return QImage(static_cast<uchar*>(p), size.width(), size.height(), static_cast<qsizetype>(bpl),
-                QImage::Format_RGB32, unmap_block, new Block{p, bytes});
+                QImage::Format_RGB32, drop_hold, new std::shared_ptr<const void>(*hold));
+}
+
+QImage held_rows(const std::shared_ptr<const void>& hold, const uchar* bits, qsizetype bytes_per_line,
+                 int width, int rows) {
+  if (!hold || !bits || width <= 0 || rows <= 0)
+    return {};
+  return QImage(bits, width, rows, bytes_per_line, QImage::Format_RGB32, drop_hold,
+                new std::shared_ptr<const void>(hold));
 }
 
 Taps make_taps(int source, int target) {

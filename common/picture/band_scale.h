@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace picture {
@@ -65,7 +66,12 @@ QImage scaled_copy(const QImage& source, QSize size, const std::function<bool()>
 QImage scaled_part(const QImage& source, QSize size, QRect part);
 
 // A new 32-bit RGB picture whose pixels live in a mapping of their own (given
-// back to the system when the picture goes); empty when refused.
-QImage mapped_image(QSize size);
+// back to the system when the picture goes); empty when refused. With
+// `hold`, the mapping also stays while `*hold` (or a copy of it) lives.
+QImage mapped_image(QSize size, std::shared_ptr<const void>* hold = nullptr);
+// A read-only picture of the first `rows` rows at `bits` (pixels of a
+// mapped_image kept by `hold`), which keeps the mapping while it lives.
+QImage held_rows(const std::shared_ptr<const void>& hold, const uchar* bits, qsizetype bytes_per_line,
+                 int width, int rows);
 
 }  // namespace picture

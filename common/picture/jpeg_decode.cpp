@@ -200,7 +200,8 @@ bool finish(Decompressor& d) {
 // mapping: only that picture and one band of rows are ever held.
 template <class Attach>
 JpegResult decode_own_size(Attach attach, std::int64_t max_bytes, QImage& out, bool* cut_short,
-                           const std::function<bool()>& go_on = {}) {
+                           const std::function<bool()>& go_on = {},
+                           const std::function<void(const RowsInPlace&)>& rows_in_place = {}) {
   const auto stopped = [&go_on] { return go_on && !go_on(); };
   Decompressor d;
   Plan plan;
@@ -215,9 +216,15 @@ JpegResult decode_own_size(Attach attach, std::int64_t max_bytes, QImage& out, b
   if (!start(d))
     return JpegResult::NotHandled;
   const QSize stored(static_cast<int>(w), static_cast<int>(h));
-  QImage target = mapped_image(oriented_size(stored, plan.orientation));
+  // Rows go straight to their place from the top when the picture is
+  // upright or mirrored and no profile converts them later.
+  const bool in_place = rows_in_place && !plan.to_srgb && (plan.orientation == kUpright || plan.orientation == 2);
+  std::shared_ptr<const void> hold;
+  QImage target = mapped_image(oriented_size(stored, plan.orientation), in_place ? &hold : nullptr);
   if (target.isNull())
     return JpegResult::NotHandled;
+  if (in_place)
+    rows_in_place(RowsInPlace{std::move(hold), target.constBits(), target.bytesPerLine(), target.size()});
   Orienter place(target, plan.orientation);
   const int width = stored.width();
   if (!plan.to_srgb || !swaps_sides(plan.orientation)) {
@@ -320,6 +327,11 @@ bool header_of(Attach attach, JpegHeader& out) {
 
 }  // namespace
 
+QImage rows_of(const RowsInPlace& where, int rows) {
+  return picture::held_rows(where.hold, where.bits, where.bytes_per_line, where.size.width(),
+                            std::min(rows, where.size.height()));
+}
+
 bool read_jpeg_header(const unsigned char* data, size_t size, JpegHeader& out) {
   return has_jpeg_start(data, size) && header_of(
       [&](j_decompress_ptr c) { jpeg_mem_src(c, data, static_cast<unsigned long>(size)); }, out);
@@ -334,12 +346,13 @@ bool read_jpeg_header_file(std::FILE* file, JpegHeader& out) {
 }
 
 JpegResult decode_jpeg(const unsigned char* data, size_t size, std::int64_t max_bytes,
-                       QImage& out, bool* cut_short, const std::function<bool()>& go_on) {
+                       QImage& out, bool* cut_short, const std::function<bool()>& go_on,
+                       const std::function<void(const RowsInPlace&)>& rows_in_place) {
   if (!has_jpeg_start(data, size))
     return JpegResult::NotHandled;
   return decode_own_size(
       [&](j_decompress_ptr c) { jpeg_mem_src(c, data, static_cast<unsigned long>(size)); },
-      max_bytes, out, cut_short, go_on);
+      max_bytes, out, cut_short, go_on, rows_in_place);
 }
 
 JpegResult decode_jpeg_file(std::FILE* file, std::int64_t max_bytes, QImage& out) {

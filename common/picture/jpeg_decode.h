@@ -17,10 +17,23 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace picture {
 
 enum class JpegResult { Decoded, TooLarge, NotHandled };
+
+// Where a picture's rows go while it is decoded: a width x height picture of
+// 32-bit pixels at `bits`, which `hold` keeps.
+struct RowsInPlace {
+  std::shared_ptr<const void> hold;
+  const uchar* bits = nullptr;
+  qsizetype bytes_per_line = 0;
+  QSize size;
+};
+// A read-only picture of the first `rows` rows there, sharing their pixels
+// (and keeping them while it lives); null for no rows.
+QImage rows_of(const RowsInPlace& where, int rows);
 
 // What a JPEG's header says.
 struct JpegHeader {
@@ -43,9 +56,15 @@ bool read_jpeg_header_file(std::FILE* file, JpegHeader& out);
 // tells whether that happened.
 // `go_on`, when given, is asked before each row or band of rows: false
 // ends the decoding early (NotHandled); it may also wait.
+// `rows_in_place`, when given, hears once, before the first row, where the
+// rows go when they are decoded straight into their place from the top
+// (an upright or mirrored picture without a colour profile); it is not
+// called for other pictures. Each row is final when `go_on` is asked for
+// the next one.
 JpegResult decode_jpeg(const unsigned char* data, size_t size, std::int64_t max_bytes,
                        QImage& out, bool* cut_short = nullptr,
-                       const std::function<bool()>& go_on = {});
+                       const std::function<bool()>& go_on = {},
+                       const std::function<void(const RowsInPlace&)>& rows_in_place = {});
 // The same from an open file, read in small pieces (the file's bytes are
 // never all in memory at once).
 JpegResult decode_jpeg_file(std::FILE* file, std::int64_t max_bytes, QImage& out);

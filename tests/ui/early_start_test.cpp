@@ -3,6 +3,7 @@
 // not change when the whole comes.
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 
 #include "early_picture.h"
 #include "frmViewer.h"
@@ -46,9 +47,10 @@ class EarlyStart : public uitest::TempDirFixture {
     TempDirFixture::TearDown();
   }
 
-  // Starts a viewer on `jpeg` with the early decoding held back, so that
-  // the start finds it unfinished.
-  bool load(bool tall, const std::string& jpeg, char mode = 'K') {
+  // Starts a viewer on `jpeg` with the early decoding held back (at its
+  // start, or after `held_after` rows), so that the start finds it
+  // unfinished.
+  bool load(bool tall, const std::string& jpeg, char mode = 'K', int held_after = 0) {
     uitest::Package p;
     p.picture = jpeg;
     p.mode = mode;
@@ -59,7 +61,15 @@ class EarlyStart : public uitest::TempDirFixture {
     env.error_box = [](const QString&, const QString&) {};
     env.info_box = env.error_box;
     early = form::EarlyPicture::start(env.own_file);
-    early->pause();
+    if (held_after > 0)
+      early->pause_after(held_after);
+    else
+      early->pause();
+    QElapsedTimer held;
+    held.start();
+    while (!early->done() && early->progress() * early->rows_total() < std::max(held_after, 1) &&
+           held.elapsed() < 20000)
+      QThread::msleep(1);
     env.early = early;
     bool ok = false;
     if (tall) {
@@ -101,27 +111,37 @@ TEST_F(EarlyStart, TheFirstPartAndTheWholeShowTheSamePixels) {
   const QImage wide = noisy(6000, 1300), tall = noisy(1500, 6000);
   QImage adobe = wide;
   adobe.setColorSpace(QColorSpace::AdobeRgb);
+  // Held at the start, a part is decoded for the first view; held after the
+  // rows of the first view (decoded in their place), those rows are shown.
   const struct {
     const char* name;
     bool tall;
     std::string jpeg;
     char mode;
+    int held_after;
   } cases[] = {
-      {"wide", false, picturetest::jpeg_of(wide), 'K'},
+      {"wide", false, picturetest::jpeg_of(wide), 'K', 0},
       {"wide, turned by EXIF", false,
-       picturetest::with_exif(picturetest::jpeg_of(wide.transformed(QTransform().rotate(-90))), 6, false), 'K'},
-      {"wide, Adobe RGB", false, picturetest::jpeg_of(adobe), 'K'},
-      {"tall from the top", true, picturetest::jpeg_of(tall), 'K'},
-      {"tall from the bottom", true, picturetest::jpeg_of(tall), 'A'},
+       picturetest::with_exif(picturetest::jpeg_of(wide.transformed(QTransform().rotate(-90))), 6, false), 'K', 0},
+      {"wide, Adobe RGB", false, picturetest::jpeg_of(adobe), 'K', 0},
+      {"wide, its first view's rows decoded", false, picturetest::jpeg_of(wide), 'K', 1280},
+      {"tall from the top", true, picturetest::jpeg_of(tall), 'K', 2500},
+      {"tall from the bottom", true, picturetest::jpeg_of(tall), 'A', 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QImage want = decoded(c.jpeg);
     ASSERT_FALSE(want.isNull());
-    ASSERT_TRUE(load(c.tall, c.jpeg, c.mode));
+    ASSERT_TRUE(load(c.tall, c.jpeg, c.mode, c.held_after));
     EXPECT_TRUE(form->pic1Links->showsPart());
-    EXPECT_LT(form->pic1Links->Picture().width() * form->pic1Links->Picture().height(),
-              want.width() * want.height() / 2);
+    const QSize shown = form->pic1Links->Picture().size();
+    if (c.held_after == 0) {
+      EXPECT_LT(shown.width() * shown.height(), want.width() * want.height() / 2);
+    } else {
+      EXPECT_EQ(shown.width(), want.width());  // the rows, whole
+      EXPECT_GT(shown.height(), 0);
+      EXPECT_LE(shown.height(), c.held_after);
+    }
     EXPECT_EQ(form->pic1Links->Width(), want.width());  // laid out at the whole's size
     EXPECT_EQ(form->pic1Links->Height(), want.height());
     EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("%1x%2").arg(want.width()).arg(want.height())));
@@ -180,7 +200,7 @@ TEST_F(EarlyStart, LargeSizesAreShownByPartsWithoutAJump) {
     SCOPED_TRACE(tall ? "tall" : "wide");
     const QImage src = tall ? noisy(2000, 9000) : noisy(9000, 2000);
     const std::string jpeg = picturetest::jpeg_of(src);
-    ASSERT_TRUE(load(tall, jpeg));
+    ASSERT_TRUE(load(tall, jpeg, 'K', 2000));
     ASSERT_TRUE(let_whole_in());
     const QImage own = decoded(jpeg);
     for (const int percent : {80, 70}) {

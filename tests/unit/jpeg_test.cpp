@@ -309,9 +309,9 @@ TEST(DecodeJpeg, ColourProfilesAreConvertedToSrgb) {
 
 // A part decoded alone is the whole picture's pixels there, at the edges too:
 // on every kind of JPEG the viewers show first by parts.
-TEST(DecodeJpeg, APartIsPixelForPixelTheWholePictureThere) {
-  // Noise over a gradient: any other neighbour in the decoder's smoothing
-  // at a part's edge changes pixels.
+// Noise over a gradient: any other neighbour in the decoder's smoothing at a
+// part's edge, or any row out of its place, changes pixels.
+QImage noise_over_gradient() {
   QImage src(517, 301, QImage::Format_RGB32);
   unsigned seed = 7;
   for (int y = 0; y < src.height(); ++y)
@@ -320,6 +320,11 @@ TEST(DecodeJpeg, APartIsPixelForPixelTheWholePictureThere) {
       const int n = static_cast<int>(seed >> 27);
       src.setPixel(x, y, qRgb((x * 255 / 516 + n) & 255, (y * 255 / 300 + 3 * n) & 255, (x + y + 5 * n) & 255));
     }
+  return src;
+}
+
+TEST(DecodeJpeg, APartIsPixelForPixelTheWholePictureThere) {
+  const QImage src = noise_over_gradient();
   QTemporaryDir tmp;
   ASSERT_TRUE(tmp.isValid());
   const QString png = tmp.filePath(QStringLiteral("src.png"));
@@ -368,4 +373,56 @@ TEST(DecodeJpeg, APartIsPixelForPixelTheWholePictureThere) {
   const QImage look = picture::first_look(data_of(plain), plain.size(), src.size() / 2, QRect(10, 20, 30, 40));
   EXPECT_EQ(picturetest::worst_difference(look, half.copy(10, 20, 30, 40)), 0);
   EXPECT_TRUE(picture::first_look(data_of(plain), 100, src.size(), QRect(0, 0, 5, 5)).isNull());  // cut short header
+}
+
+TEST(DecodeJpeg, RowsInPlaceAreTheFinishedPicturesRowsAsTheyCome) {
+  const QImage src = noise_over_gradient();
+  QImage adobe = src;
+  adobe.setColorSpace(QColorSpace::AdobeRgb);
+  const std::string plain = picturetest::jpeg_of(src);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool in_place;
+  } kinds[] = {
+      {"plain", plain, true},
+      {"progressive", jpeg_of(src, true), true},
+      {"CMYK", picturetest::print_jpeg(src, picturetest::Print::AdobeCmyk), true},
+      {"mirrored", picturetest::with_exif(plain, 2, false), true},
+      {"Adobe RGB profile", picturetest::jpeg_of(adobe), false},
+      {"turned 180", picturetest::with_exif(plain, 3, false), false},
+      {"turned 90", picturetest::with_exif(plain, 6, false), false},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    picture::RowsInPlace where;
+    int told = 0, asked = 0;
+    QImage early_rows, early_copy;
+    QImage whole;
+    const auto go_on = [&] {
+      // Before row 150 is decoded, rows 0 to 149 are final.
+      if (++asked == 151 && told == 1) {
+        early_rows = picture::rows_of(where, 150);
+        early_copy = early_rows.copy();
+      }
+      return true;
+    };
+    ASSERT_EQ(picture::decode_jpeg(data_of(kind.bytes), kind.bytes.size(), 1 << 30, whole, nullptr, go_on,
+                                   [&](const picture::RowsInPlace& r) { where = r, ++told; }),
+              JpegResult::Decoded);
+    if (!kind.in_place) {
+      EXPECT_EQ(told, 0);
+      continue;
+    }
+    ASSERT_EQ(told, 1);
+    EXPECT_EQ(where.size, whole.size());
+    EXPECT_EQ(where.bits, whole.constBits());  // the result's own pixels
+    ASSERT_EQ(early_rows.size(), QSize(whole.width(), 150));
+    EXPECT_EQ(picturetest::worst_difference(early_copy, whole.copy(0, 0, whole.width(), 150)), 0);
+    // The rows keep the pixels after the result and the decoder's hold are gone.
+    const QImage want = whole.copy(0, 0, whole.width(), 150);
+    whole = QImage();
+    where = {};
+    EXPECT_EQ(picturetest::worst_difference(early_rows, want), 0);
+  }
 }
