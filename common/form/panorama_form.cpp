@@ -185,7 +185,9 @@ bool PanoramaForm::read_early(const QByteArray& path, picture::PictureRead& read
     early->stop();
     return false;
   }
-  // The window manager maps the window while the picture is taken in.
+  // The window manager maps the window while the picture is taken in; it
+  // has its title from the start.
+  setWindowTitle(title_text(display_name_, own.width(), own.height()));
   show_window();
   read.unscaled = picture::Unscaled::of_jpeg(own, QByteArray());
   const QRect view = early->done() ? QRect() : first_view(own) & QRect(QPoint(), own);
