@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,9 @@ EarlyPicture::~EarlyPicture() {
 }
 
 void EarlyPicture::run(QByteArray open_path) {
+  // The window's start comes first where both want a processor: the window
+  // waits for this thread only once it is built.
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
   void* map = nullptr;
   size_t size = 0;
   std::string_view picture;
