@@ -34,14 +34,13 @@ QImage mapped_image(QSize size, std::shared_ptr<const void>* hold) {
   if (p == MAP_FAILED)
     return {};
   ::madvise(p, bytes, MADV_HUGEPAGE);
-  if (!hold)
-    return QImage(static_cast<uchar*>(p), size.width(), size.height(), static_cast<qsizetype>(bpl),
-                  QImage::Format_RGB32, unmap_block, new Block{p, bytes});
-  *hold = std::shared_ptr<const void>(new Block{p, bytes}, [](const void* b) {
+  const std::shared_ptr<const void> mapping(new Block{p, bytes}, [](const void* b) {
     unmap_block(const_cast<void*>(b));
   });
+  if (hold)
+    *hold = mapping;
   return QImage(static_cast<uchar*>(p), size.width(), size.height(), static_cast<qsizetype>(bpl),
-                QImage::Format_RGB32, drop_hold, new std::shared_ptr<const void>(*hold));
+                QImage::Format_RGB32, drop_hold, new std::shared_ptr<const void>(mapping));
 }
 
 QImage held_rows(const std::shared_ptr<const void>& hold, const uchar* bits, qsizetype bytes_per_line,

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QTemporaryDir>
+
+#include <vector>
 #include <QTransform>
 
 #include <gtest/gtest.h>
@@ -323,34 +325,51 @@ QImage noise_over_gradient() {
   return src;
 }
 
-TEST(DecodeJpeg, APartIsPixelForPixelTheWholePictureThere) {
-  const QImage src = noise_over_gradient();
-  QTemporaryDir tmp;
-  ASSERT_TRUE(tmp.isValid());
-  const QString png = tmp.filePath(QStringLiteral("src.png"));
-  ASSERT_TRUE(src.save(png));
+// The kinds of JPEG the decoder takes, all made from `src`: whether each
+// one's rows are decoded straight into their place from the top.
+struct JpegKind {
+  const char* name;
+  std::string bytes;
+  bool rows_in_place;
+};
+
+std::vector<JpegKind> jpeg_kinds(const QImage& src, const QString& png) {
   const auto magick = [&](const QStringList& options) {
     return picturetest::convert(QStringList{png} + options + QStringList{QStringLiteral("jpeg:-")});
   };
   QImage adobe = src;
   adobe.setColorSpace(QColorSpace::AdobeRgb);
   const std::string plain = picturetest::jpeg_of(src);
-  const struct {
-    const char* name;
-    std::string bytes;
-  } kinds[] = {
-      {"4:2:0", plain},
-      {"4:2:2", magick({QStringLiteral("-sampling-factor"), QStringLiteral("2x1")})},
-      {"4:4:4", magick({QStringLiteral("-sampling-factor"), QStringLiteral("1x1")})},
-      {"progressive", jpeg_of(src, true)},
-      {"grey", magick({QStringLiteral("-colorspace"), QStringLiteral("Gray")})},
-      {"CMYK", picturetest::print_jpeg(src, picturetest::Print::AdobeCmyk)},
-      {"Adobe RGB profile", picturetest::jpeg_of(adobe)},
-      {"turned 90", picturetest::with_exif(plain, 6, false)},
-      {"turned 180", picturetest::with_exif(plain, 3, false)},
-      {"transversed", picturetest::with_exif(plain, 7, true)},
-      {"turned 270", picturetest::with_exif(plain, 8, false)},
+  return {
+      {"4:2:0", plain, true},
+      {"4:2:2", magick({QStringLiteral("-sampling-factor"), QStringLiteral("2x1")}), true},
+      {"4:4:4", magick({QStringLiteral("-sampling-factor"), QStringLiteral("1x1")}), true},
+      {"progressive", jpeg_of(src, true), true},
+      {"grey", magick({QStringLiteral("-colorspace"), QStringLiteral("Gray")}), true},
+      {"CMYK", picturetest::print_jpeg(src, picturetest::Print::AdobeCmyk), true},
+      {"mirrored", picturetest::with_exif(plain, 2, false), true},
+      {"Adobe RGB profile", picturetest::jpeg_of(adobe), false},
+      {"turned 90", picturetest::with_exif(plain, 6, false), false},
+      {"turned 180", picturetest::with_exif(plain, 3, false), false},
+      {"transversed", picturetest::with_exif(plain, 7, true), false},
+      {"turned 270", picturetest::with_exif(plain, 8, false), false},
   };
+}
+
+// The noise picture, saved as a PNG in `tmp` for the kinds made by convert.
+QString saved_noise(const QTemporaryDir& tmp, const QImage& src) {
+  const QString png = tmp.filePath(QStringLiteral("src.png"));
+  return src.save(png) ? png : QString();
+}
+
+TEST(DecodeJpeg, APartIsPixelForPixelTheWholePictureThere) {
+  const QImage src = noise_over_gradient();
+  QTemporaryDir tmp;
+  ASSERT_TRUE(tmp.isValid());
+  const QString png = saved_noise(tmp, src);
+  ASSERT_FALSE(png.isEmpty());
+  const std::string plain = picturetest::jpeg_of(src);
+  const std::vector<JpegKind> kinds = jpeg_kinds(src, png);
   for (const auto& kind : kinds) {
     SCOPED_TRACE(kind.name);
     ASSERT_FALSE(kind.bytes.empty());
@@ -377,23 +396,11 @@ TEST(DecodeJpeg, APartIsPixelForPixelTheWholePictureThere) {
 
 TEST(DecodeJpeg, RowsInPlaceAreTheFinishedPicturesRowsAsTheyCome) {
   const QImage src = noise_over_gradient();
-  QImage adobe = src;
-  adobe.setColorSpace(QColorSpace::AdobeRgb);
-  const std::string plain = picturetest::jpeg_of(src);
-  const struct {
-    const char* name;
-    std::string bytes;
-    bool in_place;
-  } kinds[] = {
-      {"plain", plain, true},
-      {"progressive", jpeg_of(src, true), true},
-      {"CMYK", picturetest::print_jpeg(src, picturetest::Print::AdobeCmyk), true},
-      {"mirrored", picturetest::with_exif(plain, 2, false), true},
-      {"Adobe RGB profile", picturetest::jpeg_of(adobe), false},
-      {"turned 180", picturetest::with_exif(plain, 3, false), false},
-      {"turned 90", picturetest::with_exif(plain, 6, false), false},
-  };
-  for (const auto& kind : kinds) {
+  QTemporaryDir tmp;
+  ASSERT_TRUE(tmp.isValid());
+  const QString png = saved_noise(tmp, src);
+  ASSERT_FALSE(png.isEmpty());
+  for (const auto& kind : jpeg_kinds(src, png)) {
     SCOPED_TRACE(kind.name);
     picture::RowsInPlace where;
     int told = 0, asked = 0;
@@ -410,7 +417,7 @@ TEST(DecodeJpeg, RowsInPlaceAreTheFinishedPicturesRowsAsTheyCome) {
     ASSERT_EQ(picture::decode_jpeg(data_of(kind.bytes), kind.bytes.size(), 1 << 30, whole, nullptr, go_on,
                                    [&](const picture::RowsInPlace& r) { where = r, ++told; }),
               JpegResult::Decoded);
-    if (!kind.in_place) {
+    if (!kind.rows_in_place) {
       EXPECT_EQ(told, 0);
       continue;
     }
