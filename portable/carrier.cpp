@@ -2,10 +2,10 @@
 
 #include <elf.h>
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "elf_extent.h"
 #include "launcher_io.h"
 #include "program_field.h"
 #include "runtime_blob.h"
@@ -69,17 +69,9 @@ std::string viewer_path() {
 }
 
 bool nothing_appended(int fd, std::uint64_t file_size) {
-  Elf64_Ehdr eh{};
-  if (!read_at(fd, &eh, sizeof eh, 0) || eh.e_shentsize != sizeof(Elf64_Shdr) ||
-      eh.e_shnum == 0 || eh.e_shnum > 4096)
-    return false;
-  std::uint64_t end = eh.e_shoff + std::uint64_t{eh.e_shnum} * sizeof(Elf64_Shdr);
-  end = std::max<std::uint64_t>(end, eh.e_phoff + std::uint64_t{eh.e_phnum} * eh.e_phentsize);
-  std::vector<Elf64_Shdr> sh(eh.e_shnum);
-  if (!read_at(fd, sh.data(), sh.size() * sizeof(Elf64_Shdr), eh.e_shoff)) return false;
-  for (const Elf64_Shdr& s : sh)
-    if (s.sh_type != SHT_NOBITS) end = std::max<std::uint64_t>(end, s.sh_offset + s.sh_size);
-  return end == file_size;
+  return elf::extent([fd](void* to, std::size_t n, std::uint64_t at) {
+           return read_at(fd, to, n, at);
+         }) == file_size;
 }
 
 Blob read_blob(int fd, std::uint64_t file_size) {

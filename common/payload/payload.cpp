@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "elf_extent.h"
+
 namespace payload {
 namespace {
 
@@ -220,9 +222,31 @@ QString display_name(const QByteArray& name) {
   return decode_text(std::string_view(name.constData(), static_cast<size_t>(name.size())));
 }
 
+namespace {
+
+// Where the search for the picture's marker starts. A program's own ELF
+// parts never hold a marker (the build refuses a stub that does), so in a
+// show it starts where they end, less a marker's length for one that begins
+// in their last bytes: the same marker a search from the start finds, without
+// reading the runtime a portable show carries (20 MB at every start). Any
+// other content is searched from its start.
+std::uint64_t search_start(std::string_view content) {
+  const std::uint64_t end =
+      elf::extent([content](void* to, std::size_t n, std::uint64_t at) {
+        if (at > content.size() || n > content.size() - at)
+          return false;
+        std::memcpy(to, content.data() + at, n);
+        return true;
+      });
+  const std::uint64_t back = marker_pano().size() - 1;
+  return end > back && end <= content.size() ? end - back : 0;
+}
+
+}  // namespace
+
 Extents find_markers(std::string_view content) {
   Extents e;
-  e.pano = find_from(content, marker_pano(), 0);
+  e.pano = find_from(content, marker_pano(), search_start(content));
   if (e.pano == Extents::npos)
     return e;
   const std::uint64_t after = e.pano + marker_pano().size();

@@ -84,7 +84,8 @@ struct Extents {
   std::uint64_t sound = npos;     // s, searched from p + 8
 };
 
-// Marker search on the content (file without its last byte).
+// Marker search on the content (file without its last byte); in a program
+// file, after the program's own ELF parts.
 Extents find_markers(std::string_view content);
 
 // The parts of a whole file's package, as the viewers find them. Views into

@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -407,6 +410,27 @@ TEST(Payload, FindMarkersFirstOccurrences) {
   EXPECT_EQ(payload::find_markers("nothing").pano, payload::Extents::npos);
   // The picture marker's own bytes are not searched for the others.
   EXPECT_EQ(payload::find_markers(kPano).hotspots, payload::Extents::npos);
+}
+
+// A show is a program with its package appended. This test program holds
+// the picture's marker in its own data; the show's marker is the appended
+// one, also where it begins in the program's last bytes. Content that is no
+// program is searched from its start (the cases above).
+TEST(Payload, FindMarkersSearchesAShowAfterItsProgram) {
+  std::ifstream in("/proc/self/exe", std::ios::binary);
+  const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_NE(program.find(kPano), std::string::npos);
+  EXPECT_EQ(payload::find_markers(program + "ab" + kPano + "P" + kHot + "t").pano,
+            program.size() + 2);
+  // The file ends with the section table, whose last field (the last
+  // section's entry size) takes the marker's first half.
+  Elf64_Ehdr eh{};
+  std::memcpy(&eh, program.data(), sizeof eh);
+  ASSERT_EQ(eh.e_shoff + std::uint64_t{eh.e_shnum} * sizeof(Elf64_Shdr), program.size());
+  std::string across = program;
+  across.replace(across.size() - 4, 4, kPano.substr(0, 4));
+  EXPECT_EQ(payload::find_markers(across + kPano.substr(4) + "P" + kHot + "t").pano,
+            program.size() - 4);
 }
 
 // Offsets beyond 2 GiB: a sparse file whose package starts after 2^31 bytes.
