@@ -13,6 +13,7 @@
 namespace vertikal {
 
 int run_viewer_vertikal(int argc, char** argv) {
+  form::skip_unreachable_session_bus();
   form::return_big_blocks();
   // The picture is decoded on the second processor while the toolkit
   // starts and the window is made.

@@ -11,6 +11,7 @@
 #include "picture.h"
 
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,7 +19,10 @@
 #include "popup_place.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace form {
 
@@ -75,6 +79,38 @@ void return_big_blocks() {
   // A fixed threshold also stops glibc from raising it after the first big
   // free, which would put the next pictures on the heap for good.
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
+}
+
+namespace {
+
+bool executable_on_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path ? path : "";
+  while (!rest.empty()) {
+    const size_t colon = rest.find(':');
+    const std::string_view dir = rest.substr(0, colon);
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    const std::string file = (dir.empty() ? std::string(".") : std::string(dir)) + '/' + name;
+    if (::access(file.c_str(), X_OK) == 0)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void skip_unreachable_session_bus() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address)
+    return;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat st {};
+  if (runtime && *runtime && ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0)
+    return;
+  if (::access("/usr/bin/dbus-launch", X_OK) == 0 || executable_on_path("dbus-launch"))
+    return;
+  // An address of no known kind: the library gives up at once and quietly.
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
 QString title_text(const QString& program_name, int width, int height) {

@@ -42,6 +42,14 @@ ViewerEnv system_env();
 // freed after a size change goes back to the system at once. Call first.
 void return_big_blocks();
 
+// Where no session bus can be reached (no address given, no bus in the
+// user's runtime folder, no dbus-launch to start one), tells the D-Bus
+// library so. The toolkit asks for the session bus while the window is made
+// (for accessibility), and the library would otherwise copy this whole
+// process to try dbus-launch, holding the first frame for 10 ms and more.
+// Call first, before any thread is started.
+void skip_unreachable_session_bus();
+
 // While the application is made: a fatal error of Qt's there (no display to
 // connect to) ends the start with a line on standard error and status 1
 // rather than an abort. guard_start() before making it, end_start_guard()

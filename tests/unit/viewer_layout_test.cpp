@@ -2,8 +2,14 @@
 #include "size_range.h"
 #include "viewer_layout.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 
@@ -84,4 +90,56 @@ TEST(ViewerLayout, CentredTopRoundsThenHalvesTowardZero) {
   EXPECT_EQ(viewer::centred_top(1080, 1200, 41), -80);   // -161 / 2 toward zero
   EXPECT_EQ(viewer::centred_top(100, 58.5f, 41), 0);     // 0.5 rounds to even 0
   EXPECT_EQ(viewer::centred_top(100, 57.5f, 41), 1);     // 1.5 rounds to 2, halved
+}
+
+// The session bus is given up on only where nothing could reach one.
+TEST(SessionBus, GivenUpOnlyWhereNoneCanBeReached) {
+  if (::access("/usr/bin/dbus-launch", X_OK) == 0)
+    GTEST_SKIP() << "dbus-launch is installed here";
+  const QByteArray old_address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+  const QByteArray old_runtime = qgetenv("XDG_RUNTIME_DIR");
+  const QByteArray old_path = qgetenv("PATH");
+  struct Case {
+    const char* name;
+    const char* address;  // given beforehand; nullptr: none
+    bool bus_in_runtime;
+    bool launcher_on_path;
+    const char* expected;  // afterwards; nullptr: none
+  };
+  const std::vector<Case> cases = {
+      {"nothing to reach a bus", nullptr, false, false, "disabled:"},
+      {"an address given", "unix:path=/run/x", false, false, "unix:path=/run/x"},
+      {"the user's bus", nullptr, true, false, nullptr},
+      {"dbus-launch to start one", nullptr, false, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir runtime, bin;
+    if (c.bus_in_runtime)
+      QFile(runtime.filePath(QStringLiteral("bus"))).open(QIODevice::WriteOnly);
+    if (c.launcher_on_path) {
+      QFile launcher(bin.filePath(QStringLiteral("dbus-launch")));
+      ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+      launcher.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    if (c.address)
+      qputenv("DBUS_SESSION_BUS_ADDRESS", c.address);
+    else
+      qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    qputenv("PATH", "/nonexistent:" + bin.path().toLocal8Bit());
+    form::skip_unreachable_session_bus();
+    const char* after = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (c.expected)
+      EXPECT_STREQ(after, c.expected);
+    else
+      EXPECT_EQ(after, nullptr);
+  }
+  for (const auto& [name, value] : {std::pair{"DBUS_SESSION_BUS_ADDRESS", old_address},
+                                    std::pair{"XDG_RUNTIME_DIR", old_runtime},
+                                    std::pair{"PATH", old_path}})
+    if (value.isNull())
+      qunsetenv(name);
+    else
+      qputenv(name, value);
 }
