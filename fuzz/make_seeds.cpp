@@ -1,10 +1,16 @@
 // Writes the fuzzers' seed packages into a folder: well-formed packages with
-// and without hotspots and sound, a bare stub, and parts in the wrong order.
+// and without hotspots and sound, a bare stub, a stub with ELF parts (a
+// marker among them, which is not the package's), and parts in the wrong
+// order.
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+
+#include <elf.h>
+
+#include <cstring>
 
 #include <string>
 #include <utility>
@@ -30,6 +36,29 @@ std::string records() {
   return s;
 }
 
+// An ELF header, one section of 16 bytes holding a marker, the section
+// table: the package's marker is searched for after them.
+std::string elf_stub() {
+  Elf64_Ehdr eh{};
+  std::memcpy(eh.e_ident, ELFMAG, SELFMAG);
+  eh.e_ident[EI_CLASS] = ELFCLASS64;
+  eh.e_ident[EI_DATA] = ELFDATA2LSB;
+  eh.e_ident[EI_VERSION] = EV_CURRENT;
+  eh.e_type = ET_EXEC;
+  eh.e_machine = EM_X86_64;
+  eh.e_version = EV_CURRENT;
+  eh.e_ehsize = sizeof eh;
+  eh.e_shoff = sizeof eh + 16;
+  eh.e_shentsize = sizeof(Elf64_Shdr);
+  eh.e_shnum = 2;
+  Elf64_Shdr sh[2]{};
+  sh[1].sh_type = SHT_PROGBITS;
+  sh[1].sh_offset = sizeof eh;
+  sh[1].sh_size = 16;
+  return std::string(reinterpret_cast<const char*>(&eh), sizeof eh) + "{*pano*}sectionX" +
+         std::string(reinterpret_cast<const char*>(sh), sizeof sh);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,6 +74,7 @@ int main(int argc, char** argv) {
       {"no_sound", "stub" + pano + picture("PNG") + hot + records() + "A"},
       {"no_hotspots_mp3", "stub" + pano + picture("BMP") + hot + snd + "ID3\x03" + "K"},
       {"bare", "a program without a package K"},
+      {"elf_stub", elf_stub() + pano + picture("PNG") + hot + records() + "K"},
       {"no_hotspot_marker", "stub" + pano + picture("PNG") + "K"},
       {"sound_first", "stub" + pano + "P" + snd + "x" + hot + records() + "K"},
       {"raw.jpg", picture("JPEG")},
