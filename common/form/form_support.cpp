@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
+#include <QStandardPaths>
 
 #include "mci.h"
 #include "payload.h"
@@ -22,7 +23,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <string_view>
 
 namespace form {
 
@@ -81,24 +81,6 @@ void return_big_blocks() {
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
 }
 
-namespace {
-
-bool executable_on_path(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path ? path : "";
-  while (!rest.empty()) {
-    const size_t colon = rest.find(':');
-    const std::string_view dir = rest.substr(0, colon);
-    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-    const std::string file = (dir.empty() ? std::string(".") : std::string(dir)) + '/' + name;
-    if (::access(file.c_str(), X_OK) == 0)
-      return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 void skip_unreachable_session_bus() {
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   if (address && *address)
@@ -107,7 +89,9 @@ void skip_unreachable_session_bus() {
   struct stat st {};
   if (runtime && *runtime && ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0)
     return;
-  if (::access("/usr/bin/dbus-launch", X_OK) == 0 || executable_on_path("dbus-launch"))
+  // libdbus tries its own folder's dbus-launch, then the one on PATH.
+  if (::access("/usr/bin/dbus-launch", X_OK) == 0 ||
+      !QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty())
     return;
   // An address of no known kind: the library gives up at once and quietly.
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);

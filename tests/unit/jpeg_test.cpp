@@ -333,7 +333,13 @@ struct JpegKind {
   bool rows_in_place;
 };
 
-std::vector<JpegKind> jpeg_kinds(const QImage& src, const QString& png) {
+// Those made by convert start from `src` saved as a PNG; an empty list where
+// it cannot be saved.
+std::vector<JpegKind> jpeg_kinds(const QImage& src) {
+  QTemporaryDir tmp;
+  const QString png = tmp.filePath(QStringLiteral("src.png"));
+  if (!tmp.isValid() || !src.save(png))
+    return {};
   const auto magick = [&](const QStringList& options) {
     return picturetest::convert(QStringList{png} + options + QStringList{QStringLiteral("jpeg:-")});
   };
@@ -356,20 +362,11 @@ std::vector<JpegKind> jpeg_kinds(const QImage& src, const QString& png) {
   };
 }
 
-// The noise picture, saved as a PNG in `tmp` for the kinds made by convert.
-QString saved_noise(const QTemporaryDir& tmp, const QImage& src) {
-  const QString png = tmp.filePath(QStringLiteral("src.png"));
-  return src.save(png) ? png : QString();
-}
-
 TEST(DecodeJpeg, APartIsPixelForPixelTheWholePictureThere) {
   const QImage src = noise_over_gradient();
-  QTemporaryDir tmp;
-  ASSERT_TRUE(tmp.isValid());
-  const QString png = saved_noise(tmp, src);
-  ASSERT_FALSE(png.isEmpty());
   const std::string plain = picturetest::jpeg_of(src);
-  const std::vector<JpegKind> kinds = jpeg_kinds(src, png);
+  const std::vector<JpegKind> kinds = jpeg_kinds(src);
+  ASSERT_FALSE(kinds.empty());
   for (const auto& kind : kinds) {
     SCOPED_TRACE(kind.name);
     ASSERT_FALSE(kind.bytes.empty());
@@ -395,12 +392,9 @@ TEST(DecodeJpeg, APartIsPixelForPixelTheWholePictureThere) {
 }
 
 TEST(DecodeJpeg, RowsInPlaceAreTheFinishedPicturesRowsAsTheyCome) {
-  const QImage src = noise_over_gradient();
-  QTemporaryDir tmp;
-  ASSERT_TRUE(tmp.isValid());
-  const QString png = saved_noise(tmp, src);
-  ASSERT_FALSE(png.isEmpty());
-  for (const auto& kind : jpeg_kinds(src, png)) {
+  const std::vector<JpegKind> kinds = jpeg_kinds(noise_over_gradient());
+  ASSERT_FALSE(kinds.empty());
+  for (const auto& kind : kinds) {
     SCOPED_TRACE(kind.name);
     picture::RowsInPlace where;
     int told = 0, asked = 0;
