@@ -60,10 +60,10 @@ xvfb-run -a -s "-screen 0 1920x1080x24 -br" bash -c '
   { kill -9 $! && wait $!; } 2>/dev/null
   echo "== the picture seen: from the start to the picture in the middle of the screen (7 rounds, interleaved)"
   echo "   30 MP (goals: median at most $3 ms and 0.35 x feh'"'"'s median, worst at most 0.5 x feh'"'"'s worst)"
-  echo "   (bench_toolkit_floor: a bare Qt window painting one colour while the same JPEG is decoded beside it,"
+  echo "   (bench_toolkit_floor: a bare Qt window painting one colour while the same show's picture is decoded beside it,"
   echo "   the least a viewer built on the toolkit needs on this machine)"
   "$1/bench/bench_first_frame" 7 "$2/cache" "$2/Gross" ${4:+"$4"} \
-    "$1/bench/bench_toolkit_floor $2/big.jpg" | sed "s|$2/||g; s|$1/bench/||"
+    "$1/bench/bench_toolkit_floor $2/Gross" | sed "s|$2/||g; s|$1/bench/||"
   echo "   120 MP wide and tall (goals: medians at most $5 and $6 ms)"
   "$1/bench/bench_first_frame" 7 "$2/cache" "$2/Weit" "$2/Hoch" | sed "s|$2/||"
   echo "== 30-megapixel panorama (15000x2000), packed: start and size changes (goal: each change at most 100 ms)"
