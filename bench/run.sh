@@ -60,7 +60,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24 -br" bash -c '
   { kill -9 $! && wait $!; } 2>/dev/null
   echo "== the picture seen: from the start to the picture in the middle of the screen (7 rounds, interleaved)"
   echo "   30 MP (goals: median at most $3 ms and 0.35 x feh'"'"'s median, worst at most 0.5 x feh'"'"'s worst)"
-  echo "   (bench_toolkit_floor: a bare Qt window painting one colour while the same show's picture is decoded beside it,"
+  echo "   (bench_toolkit_floor: a bare Qt window painting one colour while the picture of the same show is decoded beside it,"
   echo "   the least a viewer built on the toolkit needs on this machine)"
   "$1/bench/bench_first_frame" 7 "$2/cache" "$2/Gross" ${4:+"$4"} \
     "$1/bench/bench_toolkit_floor $2/Gross" | sed "s|$2/||g; s|$1/bench/||"
