@@ -157,6 +157,28 @@ class Browser:
     def screenshot(self):
         raise NotImplementedError
 
+    def type_text(self, text):
+        """Types text into the element that has the focus."""
+        raise NotImplementedError
+
+    def chord(self, modifier, key):
+        """Presses key with "Control" or "Shift" held."""
+        raise NotImplementedError
+
+    def drag(self, points, button=0):
+        """Presses the mouse button (0 left, 1 middle, 2 right) at the first
+        point, moves through the others and lets go at the last."""
+        raise NotImplementedError
+
+    def set_files(self, selector, paths):
+        """Chooses the files at paths in the file input that selector finds,
+        as the file chooser does."""
+        raise NotImplementedError
+
+    def downloads_to(self, folder):
+        """Saves what the page downloads into folder, without asking."""
+        raise NotImplementedError
+
     def add_script(self, function):
         """Runs the JavaScript function (its text) in every page opened from
         now on, before the page's own scripts."""
@@ -257,7 +279,7 @@ def _port_and_path(text):
 class Chromium(Browser):
     name = "chromium"
 
-    def __init__(self, width=1280, height=800):
+    def __init__(self, width=1280, height=800, downloads=None):
         super().__init__(width, height)
         self.session = None
         self.loaded = False
@@ -284,6 +306,8 @@ class Chromium(Browser):
                        {"width": width, "height": height, "deviceScaleFactor": 0,
                         "mobile": False})
             self.add_script(_BLOCKED_RECORDER)
+            if downloads:
+                self.downloads_to(downloads)
         except BaseException:
             self.close()
             raise
@@ -340,6 +364,39 @@ class Chromium(Browser):
     def screenshot(self):
         return base64.b64decode(self._page("Page.captureScreenshot", {"format": "png"})["data"])
 
+    def type_text(self, text):
+        self._page("Input.insertText", {"text": text})
+
+    _MODIFIERS = {"Alt": 1, "Control": 2, "Meta": 4, "Shift": 8}
+
+    def chord(self, modifier, key):
+        code, vk, _ = _key_info(key)
+        bit = self._MODIFIERS[modifier]
+        for kind in ("rawKeyDown", "keyUp"):
+            self._page("Input.dispatchKeyEvent", {"type": kind, "key": key, "code": code,
+                                                  "windowsVirtualKeyCode": vk,
+                                                  "modifiers": bit})
+
+    def drag(self, points, button=0):
+        name = ("left", "middle", "right")[button]
+        mask = (1, 4, 2)[button]
+        (x0, y0), rest = points[0], points[1:]
+        self._mouse("mouseMoved", x0, y0)
+        self._mouse("mousePressed", x0, y0, button=name, buttons=mask, clickCount=1)
+        for x, y in rest:
+            self._mouse("mouseMoved", x, y, button=name, buttons=mask)
+        x1, y1 = points[-1]
+        self._mouse("mouseReleased", x1, y1, button=name, buttons=0, clickCount=1)
+
+    def set_files(self, selector, paths):
+        root = self._page("DOM.getDocument")["root"]["nodeId"]
+        node = self._page("DOM.querySelector", {"nodeId": root, "selector": selector})["nodeId"]
+        self._page("DOM.setFileInputFiles", {"nodeId": node, "files": list(paths)})
+
+    def downloads_to(self, folder):
+        self.sock.call("Browser.setDownloadBehavior", {"behavior": "allow",
+                                                       "downloadPath": folder})
+
     def add_script(self, function):
         self._page("Page.addScriptToEvaluateOnNewDocument", {"source": "(%s)()" % function})
 
@@ -350,11 +407,20 @@ class Chromium(Browser):
 class Firefox(Browser):
     name = "firefox"
 
-    def __init__(self, width=1280, height=800):
+    def __init__(self, width=1280, height=800, downloads=None):
         super().__init__(width, height)
+        self.download_dir = downloads
         # No sound device here: a stand-in audio output lets Web Audio run.
         with open(os.path.join(self.profile, "user.js"), "w") as f:
             f.write('user_pref("media.cubeb.force_mock_context", true);\n')
+            if downloads:
+                for name, value in (("browser.download.folderList", 2),
+                                    ("browser.download.dir", downloads),
+                                    ("browser.download.useDownloadDir", True),
+                                    ("browser.download.always_ask_before_handling_new_types",
+                                     False),
+                                    ("browser.download.alwaysOpenPanel", False)):
+                    f.write("user_pref(%s, %s);\n" % (json.dumps(name), json.dumps(value)))
         try:
             self._start(["firefox-esr", "--headless", "--no-remote", "-profile", self.profile,
                          "--remote-debugging-port=0", "about:blank"],
@@ -422,6 +488,44 @@ class Firefox(Browser):
         return base64.b64decode(self.sock.call("browsingContext.captureScreenshot",
                                                {"context": self.context})["data"])
 
+    def type_text(self, text):
+        keys = []
+        for ch in text:
+            keys += [{"type": "keyDown", "value": ch}, {"type": "keyUp", "value": ch}]
+        self._actions({"type": "key", "id": "keyboard", "actions": keys})
+
+    _MODIFIERS = {"Alt": "\ue00a", "Control": "\ue009", "Meta": "\ue03d", "Shift": "\ue008"}
+
+    def chord(self, modifier, key):
+        held, value = self._MODIFIERS[modifier], _key_info(key)[2]
+        self._actions({"type": "key", "id": "keyboard",
+                       "actions": [{"type": "keyDown", "value": held},
+                                   {"type": "keyDown", "value": value},
+                                   {"type": "keyUp", "value": value},
+                                   {"type": "keyUp", "value": held}]})
+
+    def drag(self, points, button=0):
+        (x0, y0), rest = points[0], points[1:]
+        steps = [{"type": "pointerDown", "button": button}]
+        steps += [{"type": "pointerMove", "x": int(round(x)), "y": int(round(y))}
+                  for x, y in rest]
+        steps.append({"type": "pointerUp", "button": button})
+        self._pointer(x0, y0, steps)
+
+    def set_files(self, selector, paths):
+        reply = self.sock.call("script.evaluate",
+                               {"expression": "document.querySelector(%s)" % json.dumps(selector),
+                                "awaitPromise": False, "target": {"context": self.context},
+                                "resultOwnership": "root"})
+        element = {"sharedId": reply["result"]["sharedId"]}
+        self.sock.call("input.setFiles", {"context": self.context, "element": element,
+                                          "files": list(paths)})
+
+    def downloads_to(self, folder):
+        # Firefox reads these once at start: Firefox(downloads=folder) sets them.
+        if folder != self.download_dir:
+            raise BrowserError("firefox: launch it with downloads=%r" % folder)
+
 
     def add_script(self, function):
         self.sock.call("script.addPreloadScript", {"functionDeclaration": function})
@@ -430,8 +534,9 @@ class Firefox(Browser):
 BROWSERS = {"chromium": Chromium, "firefox": Firefox}
 
 
-def launch(name, width=1280, height=800):
-    return BROWSERS[name](width, height)
+def launch(name, width=1280, height=800, downloads=None):
+    """A browser; downloads names the folder that it saves downloads into."""
+    return BROWSERS[name](width, height, downloads)
 
 
 def exit_on_signals():

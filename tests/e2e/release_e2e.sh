@@ -38,7 +38,8 @@ contents=$(dpkg-deb -c "$work/pkg/$deb" | awk '{ print $6 }')
 expected=(./usr/bin/tormelin-pack ./usr/lib/tormelin/Tormelin ./usr/lib/tormelin/Tormelin-vertikal
   ./usr/share/man/man1/tormelin-pack.1.gz ./usr/share/doc/tormelin/copyright
   ./usr/share/doc/tormelin/changelog.gz ./usr/share/icons/hicolor/scalable/apps/tormelin.svg
-  ./usr/share/icons/hicolor/48x48/apps/tormelin.png ./usr/share/icons/hicolor/256x256/apps/tormelin.png)
+  ./usr/share/icons/hicolor/48x48/apps/tormelin.png ./usr/share/icons/hicolor/256x256/apps/tormelin.png
+  ./usr/share/tormelin/Tormelin-Werkstatt.html)
 [ "$werkstatt" = yes ] && expected+=(./usr/bin/tormelin-werkstatt
   ./usr/share/applications/tormelin-werkstatt.desktop ./usr/share/man/man1/tormelin-werkstatt.1.gz)
 for f in "${expected[@]}"; do
