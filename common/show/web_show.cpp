@@ -462,8 +462,10 @@ WebShowRead read_web_show(std::string_view page) {
   const QString start = show.value(QLatin1String("start")).toString();
   r.start_mode = start == QLatin1String("A") ? 'A' : 'K';
   r.picture = QByteArray::fromBase64(raw(*picture)).toStdString();
-  if (!sound->empty())
+  if (!sound->empty()) {
     r.sound = QByteArray::fromBase64(raw(*sound)).toStdString();
+    r.sound_seconds = show.value(QLatin1String("sound")).toObject().value(QLatin1String("seconds")).toDouble();
+  }
   if (show.value(QLatin1String("hotspotButton")).toBool()) {
     std::string records[payload::kHotspotSlots];
     for (int k = 0; k < payload::kHotspotSlots; ++k)

@@ -78,6 +78,7 @@ struct WebShowRead {
   std::string picture;
   std::string hotspots;
   std::optional<std::string> sound;
+  double sound_seconds = 0;  // the tune's length, as the page tells it
   std::string error;  // why `page` is no page of ours
 };
 WebShowRead read_web_show(std::string_view page);

@@ -657,6 +657,16 @@ TEST_F(PackTest, WebPagesAndShowsAreMadeFromEachOther) {
   const std::string page = read_file("Alpen.html");
   EXPECT_NE(page.find("\"kind\":\"wide\",\"start\":\"A\""), std::string::npos);
 
+  // --list reads a page as it reads a show.
+  r = run({"--list", "Alpen.html"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("web page: " + std::to_string(page.size()) + " bytes, wide show\n", 0), 0u) << r.out;
+  for (const char* line : {"hotspots: 10 records, 3 with info text\n", "  3: left 50, top 60, text \"See, blau\"\n",
+                           "\nstart mode: A\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("sound: MP3, " + std::to_string(packtest::mp3_bytes().size()) + " bytes, "),
+            std::string::npos) << r.out;
+
   // The page back into a show, on a viewer named by its path: every part as packed.
   r = run({"--from", "Alpen.html", "--stub", "stub", "-o", "again"});
   ASSERT_EQ(r.status, 0) << r.err;

@@ -5,6 +5,7 @@
 #include "show_io.h"
 #include "payload.h"
 #include "stub_version.h"
+#include "web_show.h"
 
 #include <algorithm>
 #include <charconv>
@@ -93,6 +94,29 @@ std::string mode_line(char mode) {
   return buf;
 }
 
+// A web page of ours: its parts as a show's, read as the makers read them.
+Listing describe_page(std::string_view file) {
+  Listing r;
+  const show::WebShowRead page = show::read_web_show(file);
+  if (!page.error.empty()) {
+    r.error = "no package in this file: a web page that " + page.error;
+    return r;
+  }
+  r.text = "web page: " + std::to_string(file.size()) + " bytes, " +
+           (page.kind == show::Kind::Tall ? "tall" : "wide") + " show\n";
+  r.text += picture_line(page.picture);
+  hotspot_lines(page.hotspots, r.text);
+  if (!page.sound) {
+    r.text += "sound: none\n";
+  } else {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", page.sound_seconds);
+    r.text += "sound: MP3, " + std::to_string(page.sound->size()) + " bytes, " + seconds + " s\n";
+  }
+  r.text += mode_line(page.start_mode);
+  return r;
+}
+
 }  // namespace
 
 Listing describe_package(std::string_view file) {
@@ -101,6 +125,8 @@ Listing describe_package(std::string_view file) {
     r.error = "empty file, no package";
     return r;
   }
+  if (show::is_web_page(file))
+    return describe_page(file);
   const std::string_view content = file.substr(0, file.size() - 1);
   const payload::Extents e = payload::find_markers(content);
   if (e.pano == npos) {
