@@ -25,9 +25,10 @@ import browsers  # noqa: E402
 import web_e2e  # noqa: E402
 from web_e2e import R  # noqa: E402
 
-PHOTO = "/usr/share/backgrounds/the-mouse.jpg"   # a photo from Debian's ukui-wallpapers
+HERE = os.path.dirname(os.path.abspath(__file__))
+PHOTO_SIZE = (640, 427)   # photo_fixture.sh's photograph
 NAME = "Maus im Feld"
-TEXTS = ["Gipfel, 3000 m", '<b>fett</b> </script><script>document.body.dataset.pwned = 1</script>',
+TEXTS = ["Gipfel & Grat, 3000 m", '<b>fett</b> </script><script>document.body.dataset.pwned = 1</script>',
          "Grüße & \"Zitate\""]
 
 JS_STATE = """(() => ({
@@ -35,7 +36,7 @@ JS_STATE = """(() => ({
   error: document.getElementById('status').classList.contains('error'),
   slots: [...document.querySelectorAll('.slot')].map((li) => [
     li.querySelector('.where').textContent, li.querySelector('textarea').value]),
-  shown: document.getElementById('picture').naturalWidth,
+  shown: (document.getElementById('picture') || {}).naturalWidth || 0,
 }))()"""
 
 JS_RECT = """((s) => { const r = document.querySelector(s).getBoundingClientRect();
@@ -54,15 +55,15 @@ def where(state, n):
     return int(parts[1]), int(parts[3])
 
 
-def make_bad_files(work, fixture):
+def make_bad_files(work, photo_path):
     """Files a maker might pick by mistake, and what the page says of each."""
-    with open(PHOTO, "rb") as f:
+    with open(photo_path, "rb") as f:
         photo = f.read()
     bad = {
         "Notiz.txt": (b"Nur ein Text, kein Bild.\n", "ist weder ein Bild"),
         "abgebrochen.jpg": (photo[:len(photo) // 2], "ist unvollständig"),
-        # A header that says 70000 x 4000: more than the viewers read.
-        "riesig.jpg": (b"\xff\xd8" + b"\xff\xc0\x00\x11\x08\x0f\xa0\x11\x70\x03\x01\x11\x00\x02\x11\x00"
+        # A header that says 65000 x 4000: more than the viewers read.
+        "riesig.jpg": (b"\xff\xd8" + b"\xff\xc0\x00\x11\x08\x0f\xa0\xfd\xe8\x03\x01\x11\x00\x02\x11\x00"
                        b"\x03\x11\x00" + b"\xff\xd9", "größer, als die Viewer lesen"),
         # A PNG with a good header and nothing a browser can decode.
         "kaputt.png": (b"\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x00\x20\x00\x00\x00\x10\x08\x02"
@@ -92,12 +93,12 @@ def check_refusals(b, bad, tag):
                 after["slots"] == before["slots"] and after["shown"] == before["shown"])
 
 
-def make_show(b, work, fixture, tag):
-    b.set_files("#picture-file", [PHOTO])
-    b.wait("document.getElementById('picture').naturalWidth > 0 && "
+def make_show(b, work, photo, tag):
+    b.set_files("#picture-file", [photo])
+    b.wait("(document.getElementById('picture') || {}).naturalWidth > 0 && "
            "document.getElementById('picture').complete", timeout=30)
     state = b.eval(JS_STATE)
-    R.check("%s: the photo is open: %s" % (tag, state["status"][:60]), state["status"].startswith("3840 × 2400 Pixel"))
+    R.check("%s: the photo is open: %s" % (tag, state["status"][:60]), state["status"].startswith("%d × %d Pixel" % PHOTO_SIZE))
     view = rect(b, "#view")
     clicks = [(view[0] + view[2] * f, view[1] + view[3] * 0.5) for f in (0.2, 0.5, 0.8)]
     for (x, y), text in zip(clicks, TEXTS):
@@ -143,6 +144,21 @@ def make_show(b, work, fixture, tag):
     redone = b.eval(JS_STATE)
     R.check(tag + ": two redos", where(redone, 2) == keyed and where(redone, 1) == moved)
 
+    # Unsaved work asks before the page is left, and survives a reload.
+    asks = b.eval("(() => { const e = new Event('beforeunload', {cancelable: true});"
+                  " window.__leave(e); return e.defaultPrevented; })()")
+    R.check(tag + ": leaving with unsaved changes asks first", asks is True)
+    before = b.eval(JS_STATE)
+    b.eval("new Promise((r) => setTimeout(r, 800))")
+    b.open(b.eval("location.href"))
+    b.wait("!document.getElementById('dialog').hidden", timeout=20)
+    offer = b.eval("document.getElementById('dialog-text').textContent")
+    R.check(tag + ": the unsaved work is offered: " + offer[:70], "ungespeicherte Änderungen" in offer)
+    b.eval("document.querySelector('#dialog-buttons button').click()")
+    b.wait("(document.getElementById('picture') || {}).naturalWidth > 0", timeout=30)
+    after = b.eval(JS_STATE)
+    R.check(tag + ": the rescued work is as it was", after["slots"] == before["slots"], after["slots"][:3])
+
     # The tune: a MIDI file, played into the page's MP3.
     b.set_files("#sound-file", [os.path.join(work, "tune.mid")])
     got = b.wait("window.TormelinTune === undefined ? 'none' : "
@@ -177,7 +193,7 @@ def saved_page(download_dir):
 
 def check_receiver(b, path, final, tag, fixture_seconds):
     spots = [(n, *where(final, n), TEXTS[n - 1]) for n in (1, 2, 3)]
-    page = web_e2e.Page(path, "wide", "K", (3840, 2400), spots, fixture_seconds)
+    page = web_e2e.Page(path, "wide", "K", PHOTO_SIZE, spots, fixture_seconds)
     web_e2e.check_written(page)
     web_e2e.open_page(b, page, tag)
     web_e2e.check_title(b, page, tag)
@@ -193,21 +209,21 @@ def check_listed(pack, path, tag):
                          text=True, timeout=60)
     R.check("%s: tormelin-pack --list reads it (exit %d)" % (tag, out.returncode),
             out.returncode == 0 and "web page: " in out.stdout and
-            "3 with info text" in out.stdout and "text \"Gipfel, 3000 m\"" in out.stdout, out.stdout)
+            "3 with info text" in out.stdout and "text \"Gipfel & Grat, 3000 m\"" in out.stdout, out.stdout)
 
 
 def check_reopened(b, maker_url, path, final, tag):
     b.open(maker_url)
     b.wait("document.body.dataset.ready")
     b.set_files("#page-file", [path])
-    b.wait("document.getElementById('picture').naturalWidth > 0", timeout=30)
+    b.wait("(document.getElementById('picture') || {}).naturalWidth > 0", timeout=30)
     state = b.eval(JS_STATE)
     R.check(tag + ": the saved page opens again in the maker",
             state["slots"][:4] == final["slots"][:4] and b.eval("document.getElementById('name').value") == NAME,
             state["slots"][:4])
 
 
-def run_browser(name, maker_page, pack, work, fixture_seconds, bad):
+def run_browser(name, maker_page, pack, work, photo, fixture_seconds, bad):
     downloads = os.path.join(work, "downloads-" + name)
     os.mkdir(downloads)
     maker_url = "file://" + urllib.request.pathname2url(maker_page)
@@ -215,12 +231,18 @@ def run_browser(name, maker_page, pack, work, fixture_seconds, bad):
         # No save dialog in a headless run: the page downloads instead.
         b.add_script("() => { try { delete window.showSaveFilePicker; window.showSaveFilePicker = undefined; }"
                      " catch (e) {} }")
+        # A question before leaving would hold the browser's navigation: the
+        # page's handler is kept aside, and called by the test.
+        b.add_script("""() => { const add = window.addEventListener;
+          window.addEventListener = function (type, fn, o) {
+            if (type === 'beforeunload') { window.__leave = fn; return; }
+            return add.call(this, type, fn, o); }; }""")
         tag = name + " maker"
         b.open(maker_url)
         b.wait("document.body.dataset.ready")
         R.check(tag + ": nothing refused by the page's policy", b.blocked() == [], b.blocked())
         R.group(tag + " refusals before", check_refusals, b, bad, tag)
-        final = make_show(b, work, fixture_seconds, tag)
+        final = make_show(b, work, photo, tag)
         R.group(tag + " refusals after", check_refusals, b, bad, tag + " (with work)")
         R.check(tag + ": no element made from a text", b.eval("document.body.dataset.pwned || ''") == "")
         path = saved_page(downloads)
@@ -241,9 +263,11 @@ def main():
         code = subprocess.run([fixture, "make", work], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                               text=True).returncode
         R.check("sound fixtures made", code == 0)
-        bad = make_bad_files(work, fixture)
+        photo = subprocess.run([os.path.join(HERE, "photo_fixture.sh")], stdout=subprocess.PIPE,
+                               text=True, check=True).stdout.strip()
+        bad = make_bad_files(work, photo)
         for name in names:
-            R.group(name, run_browser, name, maker_page, pack, work, web_e2e.TUNE_SECONDS, bad)
+            R.group(name, run_browser, name, maker_page, pack, work, photo, web_e2e.TUNE_SECONDS, bad)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("%d passed, %d failed" % (R.passed, R.failed))

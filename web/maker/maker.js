@@ -69,11 +69,11 @@
 
   // ---- the picture view ----------------------------------------------------
 
-  const view = $('view'), canvas = $('canvas'), img = $('picture'), marks = $('marks');
+  const view = $('view'), canvas = $('canvas'), marks = $('marks');
   const zoom = { scale: 1, x: 0, y: 0 };  // screen = picture * scale + (x, y), CSS px
   let selected = -1;
   let markerEls = [];
-  let pictureUrl = null;
+  let shown = null;  // {element, url} of the picture on the screen
 
   function applyZoom() {
     canvas.style.transform = 'translate(' + zoom.x + 'px,' + zoom.y + 'px) scale(' + zoom.scale + ')';
@@ -454,40 +454,64 @@
       type, JPEG_QUALITY)).then(bytesOf);
   }
 
-  // The picture of a show from a file's bytes, or a German refusal
-  // ({error}). A picture larger than a page carries is scaled now: the
-  // maker places hotspots on what the page will show.
+  // The picture for the screen, decoded once, before it replaces the one
+  // shown: a picture the browser cannot decode is refused by the throw.
+  async function pictureElement(picture) {
+    const url = URL.createObjectURL(new Blob([picture.bytes], { type: picture.type }));
+    const element = new Image();
+    element.id = 'picture';
+    element.alt = '';
+    element.src = url;
+    try {
+      await element.decode();
+    } catch (err) {
+      URL.revokeObjectURL(url);
+      throw err;
+    }
+    return { element, url };
+  }
+
+  function cannotDecode(name, err) {
+    return { error: Rules.quoted(name) + ' kann dieser Browser nicht lesen (' + (err && err.name || 'Fehler') +
+                    '). Bitte als JPEG oder PNG speichern und noch einmal öffnen.' };
+  }
+
+  // The picture of a show from a file's bytes, with its element for the
+  // screen, or a German refusal ({error}). A picture larger than a page
+  // carries is scaled now: the maker places hotspots on what the page will
+  // show.
   async function makePicture(name, bytes) {
     const info = Pictures.inspect(bytes);
     const why = Pictures.refusal(name, info);
     if (why) return { error: why };
-    const picture = { bytes, name, format: info.format, type: info.type, width: info.width,
-                      height: info.height, difference: info.difference, original: null };
+    let picture = { bytes, name, format: info.format, type: info.type, width: info.width,
+                    height: info.height, difference: info.difference, original: null };
     const size = Rules.webSize(info.width, info.height);
     try {
-      if (size.width === info.width && size.height === info.height) {
-        (await decode(bytes, info.type)).close();
-        return picture;
+      if (size.width !== info.width || size.height !== info.height) {
+        const bitmap = await decode(bytes, info.type, size);
+        const type = info.format === 'jpeg' ? 'image/jpeg' : 'image/png';
+        const made = await encode(bitmap, type);
+        bitmap.close();
+        picture = Object.assign(picture, { bytes: made, format: type.slice(6), type, width: size.width,
+                                           height: size.height, difference: '',
+                                           original: { width: info.width, height: info.height } });
       }
-      const bitmap = await decode(bytes, info.type, size);
-      const type = info.format === 'jpeg' ? 'image/jpeg' : 'image/png';
-      const made = await encode(bitmap, type);
-      bitmap.close();
-      return Object.assign(picture, { bytes: made, format: type.slice(6), type, width: size.width,
-                                      height: size.height, difference: '',
-                                      original: { width: info.width, height: info.height } });
+      return { picture, screen: await pictureElement(picture) };
     } catch (err) {
-      return { error: Rules.quoted(name) + ' kann dieser Browser nicht lesen (' + (err && err.name || 'Fehler') +
-                      '). Bitte als JPEG oder PNG speichern und noch einmal öffnen.' };
+      return cannotDecode(name, err);
     }
   }
 
-  function showPicture(picture) {
-    if (pictureUrl) URL.revokeObjectURL(pictureUrl);
-    pictureUrl = URL.createObjectURL(new Blob([picture.bytes], { type: picture.type }));
-    img.src = pictureUrl;
-    img.width = picture.width;
-    img.height = picture.height;
+  function showPicture(picture, screen) {
+    if (shown) {
+      shown.element.remove();
+      URL.revokeObjectURL(shown.url);
+    }
+    shown = screen;
+    screen.element.width = picture.width;
+    screen.element.height = picture.height;
+    canvas.appendChild(screen.element);
     view.classList.remove('empty');
     select(-1, false);
     fit();
@@ -505,10 +529,11 @@
   async function openPicture(file) {
     if (!(await confirmDiscard())) return;
     say('„' + file.name + '“ wird gelesen…');
-    const picture = await makePicture(file.name, await bytesOf(file));
-    if (picture.error) { say(picture.error, true); return; }
+    const made = await makePicture(file.name, await bytesOf(file));
+    if (made.error) { say(made.error, true); return; }
+    const picture = made.picture;
     model.load(picture, { name: stem(file.name) });
-    showPicture(picture);
+    showPicture(picture, made.screen);
     say(picture.width + ' × ' + picture.height + ' Pixel. Ein Klick ins Bild setzt den nächsten Hotspot.' +
         bigNote(picture));
   }
@@ -521,18 +546,19 @@
       say(Rules.quoted(file.name) + ': Diese Webseite ist keine Show der Tormelin-Werkstatt.', true);
       return;
     }
-    const picture = await makePicture(file.name, read.picture);
-    if (picture.error) {
+    const made = await makePicture(file.name, read.picture);
+    if (made.error) {
       say(Rules.quoted(file.name) + ': Das Bild dieser Show kann nicht gelesen werden.', true);
       return;
     }
+    const picture = made.picture;
     picture.original = picture.original || read.original;
     const sound = read.sound ? {
       name: 'Klang der Webseite', kind: 'mp3', bytes: read.sound.mp3,
       tune: { mp3: read.sound.mp3, seconds: read.sound.seconds, delay: read.sound.delay, made: 'as it is' },
     } : null;
     model.load(picture, { name: stem(file.name), kind: read.kind, start: read.start, slots: read.spots, sound });
-    showPicture(picture);
+    showPicture(picture, made.screen);
     say('„' + file.name + '“ ist geöffnet: ' + picture.width + ' × ' + picture.height + ' Pixel, ' +
         read.spots.filter((s) => s.used).length + ' Hotspots.');
   }
@@ -819,8 +845,9 @@
       when.toLocaleDateString('de-DE') + ', ' + when.toLocaleTimeString('de-DE', { hour: '2-digit', minute: '2-digit' }) +
       '. Sollen sie wieder geöffnet werden?', [['Öffnen', true], ['Verwerfen', false]]);
     if (!answer) { Rescue.forget(); return; }
+    const screen = await pictureElement(kept.picture);
     model.load(kept.picture, kept.state, true);
-    showPicture(kept.picture);
+    showPicture(kept.picture, screen);
     say('Die gesicherten Änderungen an „' + (kept.state.name || 'Ohne Namen') + '“ sind geöffnet; sie sind noch nicht gespeichert.');
   }).catch(() => { /* no storage: nothing was kept */ }).finally(() => {
     document.body.dataset.ready = '1';
