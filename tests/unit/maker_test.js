@@ -252,6 +252,18 @@ test('a page written is read back as the same show', async () => {
     { used: false, x: 0, y: 0, text: '' }]);
 });
 
+test('a large picture goes into the page in elements of at most 1 MiB of text', async () => {
+  const m = loaded(4000, 500);
+  const bytes = Uint8Array.from({ length: 1700000 }, (_, k) => (k * 13) & 0xFF);
+  const show = Object.assign(m.pageShow(), { picture: { bytes, type: 'image/jpeg', width: 4000, height: 500 },
+                                             sound: null, version: '1' });
+  const text = (await Page.write(templates, show)).join('');
+  const parts = text.split('</script><script type="text/plain" class="picture">');
+  assert.equal(parts.length, 3);
+  assert.equal(parts[1].length, 1 << 20);
+  assert.deepEqual(Buffer.from(Page.read(text).picture), Buffer.from(bytes));
+});
+
 test('base64 in pieces is the whole base64', () => {
   for (const n of [0, 1, 2, 3, 24575, 24576, 24577, 100001]) {
     const bytes = Uint8Array.from({ length: n }, (_, k) => (k * 31 + 7) & 0xFF);

@@ -9,6 +9,11 @@
   const Rules = typeof module === 'object' && module.exports ? require('./rules.js') : root.TormelinRules;
 
   const CHUNK = 3 * 8192;  // bytes per base64 piece (a multiple of 3: pieces join without padding)
+  // The picture's and the tune's base64 go into the page in elements of at
+  // most this many characters (a multiple of the pieces above): some engines
+  // read one long element's text in a time that grows with the square of
+  // its length.
+  const ELEMENT_CHARS = 1 << 20;
 
   // `bytes` in base64, as pieces that join to the whole.
   function base64Pieces(bytes) {
@@ -92,6 +97,20 @@
     return pieces;
   }
 
+  // Base64 pieces of `bytes` for the element with that id: after every
+  // ELEMENT_CHARS characters the element ends and one more of that class
+  // begins.
+  function elementPieces(bytes, id) {
+    const between = '<\/script><script type="text/plain" class="' + id + '">';
+    const pieces = [];
+    const perElement = ELEMENT_CHARS / (CHUNK / 3 * 4);
+    base64Pieces(bytes).forEach((piece, k) => {
+      if (k > 0 && k % perElement === 0) pieces.push(between);
+      pieces.push(piece);
+    });
+    return pieces;
+  }
+
   // The page's text as pieces (strings) that join to the whole: `templates`
   // {page, style, script} are the player's files; `show` as for settings(),
   // with picture.bytes and, for a tune, sound.mp3.
@@ -99,8 +118,8 @@
     const csp = await policy(templates.script, templates.style);
     return fill(templates.page, [
       ['@CSP@', csp], ['@STYLE@', templates.style], ['@SCRIPT@', templates.script],
-      ['@SHOW@', settings(show)], ['@PICTURE@', base64Pieces(show.picture.bytes)],
-      ['@SOUND@', show.sound ? base64Pieces(show.sound.mp3) : ''],
+      ['@SHOW@', settings(show)], ['@PICTURE@', elementPieces(show.picture.bytes, 'picture')],
+      ['@SOUND@', show.sound ? elementPieces(show.sound.mp3, 'tune') : ''],
     ]);
   }
 
@@ -113,6 +132,24 @@
     return to < 0 ? null : page.slice(from, to);
   }
 
+  // The text of the element with that id and of the pieces after it (pages
+  // written before there were pieces have the one element).
+  function piecesText(page, id) {
+    const first = elementText(page, 'id="' + id + '">');
+    if (first === null) return null;
+    const next = '<\/script><script type="text/plain" class="' + id + '">';
+    const texts = [first];
+    let at = page.indexOf('id="' + id + '">') + ('id="' + id + '">').length + first.length;
+    while (page.startsWith(next, at)) {
+      const from = at + next.length;
+      const to = page.indexOf('<\/script>', from);
+      if (to < 0) break;
+      texts.push(page.slice(from, to));
+      at = to;
+    }
+    return texts.join('');
+  }
+
   function isPage(bytes) {
     const head = String.fromCharCode.apply(null, bytes.subarray(0, 15));
     return head.toLowerCase() === '<!doctype html>';
@@ -122,8 +159,8 @@
   // page is none. Hotspots with a text come back placed, the rest free.
   function read(page) {
     const json = elementText(page, 'id="show">');
-    const picture = elementText(page, 'id="picture">');
-    const tune = elementText(page, 'id="tune">');
+    const picture = piecesText(page, 'picture');
+    const tune = piecesText(page, 'tune');
     if (json === null || picture === null || tune === null) return null;
     let show;
     try { show = JSON.parse(json); } catch (e) { return null; }
