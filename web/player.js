@@ -12,9 +12,10 @@
 
   // ---- constants ---------------------------------------------------------
 
-  const TOOLBAR_HEIGHT = 41;      // CSS px, the wide viewer's bottom bar
   const STRIP_WIDTH = 40;         // CSS px, the tall viewer's right strip
   const BOTTOM_STRIP = 10;        // CSS px, the tall viewer's bottom strip
+  const BAR_FRAME_WIDTH = 877;    // CSS px, the wide viewer's bar fits in this
+  const MENU_FRAME_HEIGHT = 590;  // CSS px, the tall viewer's menu in this
   const MARGIN = 10;              // CSS px left of and above the tall picture
   const MENU_HIDE_MS = 10000;     // the side menu hides this long after showing
   const DESIGN_INTERVAL_MS = 25;  // tick interval until the speed bar is touched
@@ -91,8 +92,21 @@
   function stageHeight() { return toDevice(stage.clientHeight); }
   // The part of the stage the tool bar leaves free, CSS px.
   function visibleHeight() {
-    return stage.clientHeight - (wide ? toolbar.offsetHeight : 0);
+    return stage.clientHeight - barHeight();
   }
+  // The height of the bar over the wide picture's stage, CSS px.
+  function barHeight() { return wide ? toolbar.offsetHeight : 0; }
+
+  // A touch screen, or a window too small for the viewers' own bar or
+  // menu, gets the bar for fingers (see the style sheet).
+  const coarse = window.matchMedia ? window.matchMedia('(pointer: coarse)') : null;
+  function setLayout() {
+    const touch = (coarse && coarse.matches) ||
+      (wide ? window.innerWidth < BAR_FRAME_WIDTH : window.innerHeight < MENU_FRAME_HEIGHT);
+    body.classList.toggle('touch', touch);
+    if (touch && !wide) { frame.hidden = false; glyph.hidden = true; }
+  }
+  function touchLayout() { return body.classList.contains('touch'); }
 
   // ---- the size bar's range ----------------------------------------------
 
@@ -180,7 +194,7 @@
   function startPlace() {
     if (wide) {
       view.x = 0;
-      view.y = half(stageHeight() - view.ph - toDevice(TOOLBAR_HEIGHT));
+      view.y = half(stageHeight() - view.ph - toDevice(barHeight()));
     } else {
       if (show.start === 'K') view.y = 0;
       if (show.start === 'A') view.y = stageHeight() - view.ph;
@@ -191,10 +205,14 @@
 
   // The window changed its size (or its pixel ratio).
   function onResize() {
+    setLayout();
     layoutStage();
     sizeCopies();
-    if (wide) {
-      view.y = Math.round((stageHeight() - view.ph - toDevice(TOOLBAR_HEIGHT)) / 2);
+    if (!wide) {
+      view.x = half(stageWidth() - view.pw);
+      view.y = Math.min(Math.max(view.y, Math.min(stageHeight() - view.ph, 0)), 0);
+    } else {
+      view.y = Math.round((stageHeight() - view.ph - toDevice(barHeight())) / 2);
       updateAltButton();
     }
     draw();
@@ -207,8 +225,11 @@
     const m = toDevice(MARGIN) / d;
     stage.style.left = m + 'px';
     stage.style.top = m + 'px';
-    stage.style.width = Math.max(0, toDevice(window.innerWidth - STRIP_WIDTH) / d - m) + 'px';
-    stage.style.height = Math.max(0, toDevice(window.innerHeight - BOTTOM_STRIP) / d - m) + 'px';
+    // With the bar for fingers the picture's area ends above it.
+    const right = touchLayout() ? MARGIN : STRIP_WIDTH;
+    const below = touchLayout() ? toolbar.offsetHeight : BOTTOM_STRIP;
+    stage.style.width = Math.max(0, toDevice(window.innerWidth - right) / d - m) + 'px';
+    stage.style.height = Math.max(0, toDevice(window.innerHeight - below) / d - m) + 'px';
   }
 
   function updateAltButton() {
@@ -306,7 +327,7 @@
       alternating = true;
       strip.classList.add('single');
       sizeTo100();
-      view.y = Math.round((stageHeight() - view.ph - toDevice(TOOLBAR_HEIGHT)) / 2);
+      view.y = Math.round((stageHeight() - view.ph - toDevice(barHeight())) / 2);
       pan.hidden = true;
       modeLabel.hidden = false;
       btn.left.hidden = btn.right.hidden = true;
@@ -826,7 +847,8 @@
     layoutStage();
     // The size bar's range, from the window's size as the page opens.
     const room = wide ? toDevice(window.innerWidth)
-      : toDevice(window.innerHeight) - toDevice(BOTTOM_STRIP) - toDevice(MARGIN);
+      : touchLayout() ? stageHeight()
+        : toDevice(window.innerHeight) - toDevice(BOTTOM_STRIP) - toDevice(MARGIN);
     const r = sizeRange(pic.w, pic.h, wide ? pic.w : pic.h, room);
     sizeBar.min = String(r.min);
     sizeBar.max = String(r.max);
@@ -840,6 +862,8 @@
       if (pic.w < room) btn.alt.disabled = true;
     }
     startPlace();
+    // Where the receiver asked for less motion the show starts still, its
+    // start button showing how it starts.
     if (wide) direction(true); else setTimer(true);
     scrollOn = true;
     requestAnimationFrame(() => requestAnimationFrame(() => { body.dataset.ready = '1'; }));
@@ -881,6 +905,7 @@
     window.addEventListener('keydown', onKey);
     window.addEventListener('keyup', (e) => { if (e.key === ' ') e.preventDefault(); });
     window.addEventListener('resize', onResize);
+    if (coarse && coarse.addEventListener) coarse.addEventListener('change', onResize);
     for (const type of ['keydown', 'pointerdown', 'pointerup', 'touchend', 'click'])
       window.addEventListener(type, onGesture, true);
     if (!wide) wireMenu();
@@ -895,7 +920,9 @@
       frame.hidden = false;
       glyph.hidden = true;
       clearTimeout(hideTimer);
-      hideTimer = setTimeout(() => { frame.hidden = true; glyph.hidden = false; }, MENU_HIDE_MS);
+      hideTimer = setTimeout(() => {
+        if (!touchLayout()) { frame.hidden = true; glyph.hidden = false; }
+      }, MENU_HIDE_MS);
     };
     toolbar.addEventListener('pointermove', (e) => {
       if (e.pointerType === 'mouse' && e.target === toolbar) showMenu();
@@ -908,6 +935,7 @@
   }
 
   title();
+  setLayout();
   speedLabel.textContent = wide ? 'Speed: 75' : 'V:75';
   btn.hot.hidden = !show.hotspotButton;
   btn.hot.title = countTip();

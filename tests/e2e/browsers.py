@@ -128,8 +128,9 @@ class _Socket:
 class Browser:
     name = "?"
 
-    def __init__(self, width, height):
+    def __init__(self, width, height, scale=1, touch=False):
         self.width, self.height = width, height
+        self.scale, self.touch = scale, touch
         self.dir = tempfile.mkdtemp(prefix="tormelin-%s-" % self.name)
         self.profile = os.path.join(self.dir, "profile")
         os.mkdir(self.profile)
@@ -152,6 +153,14 @@ class Browser:
         raise NotImplementedError
 
     def move(self, x, y):
+        raise NotImplementedError
+
+    def tap(self, x, y):
+        """A finger's tap (a touch screen's, where the browser has one)."""
+        raise NotImplementedError
+
+    def resize(self, width, height):
+        """The page's viewport at a new size, as a turned phone has it."""
         raise NotImplementedError
 
     def screenshot(self):
@@ -257,8 +266,8 @@ def _port_and_path(text):
 class Chromium(Browser):
     name = "chromium"
 
-    def __init__(self, width=1280, height=800):
-        super().__init__(width, height)
+    def __init__(self, width=1280, height=800, scale=1, touch=False):
+        super().__init__(width, height, scale, touch)
         self.session = None
         self.loaded = False
         try:
@@ -280,9 +289,12 @@ class Chromium(Browser):
                                           {"targetId": self.target, "flatten": True})["sessionId"]
             for domain in ("Page", "Network", "Runtime"):
                 self._page(domain + ".enable")
-            self._page("Emulation.setDeviceMetricsOverride",
-                       {"width": width, "height": height, "deviceScaleFactor": 0,
-                        "mobile": False})
+            self.resize(width, height)
+            if touch:
+                # A phone's or tablet's screen: touch events and a coarse
+                # pointer.
+                self._page("Emulation.setTouchEmulationEnabled",
+                           {"enabled": True, "maxTouchPoints": 5})
             self.add_script(_BLOCKED_RECORDER)
         except BaseException:
             self.close()
@@ -337,8 +349,31 @@ class Chromium(Browser):
         for kind in ("mousePressed", "mouseReleased"):
             self._mouse(kind, x, y, button="left", clickCount=1)
 
+    def tap(self, x, y):
+        point = [{"x": x, "y": y, "id": 1}]
+        self._page("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": point})
+        self._page("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def resize(self, width, height):
+        self.width, self.height = width, height
+        angle = 90 if self.touch and width > height else 0
+        params = {"width": width, "height": height,
+                  "deviceScaleFactor": self.scale if self.scale != 1 else 0,
+                  "mobile": self.touch}
+        if self.touch:
+            params["screenOrientation"] = {
+                "type": "landscapePrimary" if angle else "portraitPrimary", "angle": angle}
+        self._page("Emulation.setDeviceMetricsOverride", params)
+
     def screenshot(self):
         return base64.b64decode(self._page("Page.captureScreenshot", {"format": "png"})["data"])
+
+    def run_script(self, source):
+        """Runs a script's text in the page, outside the page's own
+        Content-Security-Policy (as the developer tools' console does)."""
+        reply = self._page("Runtime.evaluate", {"expression": source}, 60)
+        if "exceptionDetails" in reply:
+            raise BrowserError("chromium: a script failed: %s" % reply["exceptionDetails"].get("text"))
 
     def add_script(self, function):
         self._page("Page.addScriptToEvaluateOnNewDocument", {"source": "(%s)()" % function})
@@ -350,8 +385,8 @@ class Chromium(Browser):
 class Firefox(Browser):
     name = "firefox"
 
-    def __init__(self, width=1280, height=800):
-        super().__init__(width, height)
+    def __init__(self, width=1280, height=800, scale=1, touch=False):
+        super().__init__(width, height, scale, touch)
         # No sound device here: a stand-in audio output lets Web Audio run.
         with open(os.path.join(self.profile, "user.js"), "w") as f:
             f.write('user_pref("media.cubeb.force_mock_context", true);\n')
@@ -369,9 +404,7 @@ class Firefox(Browser):
             self.context = self.sock.call("browsingContext.getTree")["contexts"][0]["context"]
             self.sock.call("session.subscribe", {"events": ["network.beforeRequestSent"]})
             self.add_script(_BLOCKED_RECORDER)
-            self.sock.call("browsingContext.setViewport",
-                           {"context": self.context,
-                            "viewport": {"width": width, "height": height}})
+            self.resize(width, height)
         except BaseException:
             self.close()
             raise
@@ -418,6 +451,20 @@ class Firefox(Browser):
         self._pointer(x, y, [{"type": "pointerDown", "button": 0},
                              {"type": "pointerUp", "button": 0}])
 
+    def tap(self, x, y):
+        self._actions({"type": "pointer", "id": "finger",
+                       "parameters": {"pointerType": "touch"},
+                       "actions": [{"type": "pointerMove", "x": int(round(x)),
+                                    "y": int(round(y))},
+                                   {"type": "pointerDown", "button": 0},
+                                   {"type": "pointerUp", "button": 0}]})
+
+    def resize(self, width, height):
+        self.width, self.height = width, height
+        self.sock.call("browsingContext.setViewport",
+                       {"context": self.context, "devicePixelRatio": self.scale,
+                        "viewport": {"width": width, "height": height}})
+
     def screenshot(self):
         return base64.b64decode(self.sock.call("browsingContext.captureScreenshot",
                                                {"context": self.context})["data"])
@@ -430,8 +477,10 @@ class Firefox(Browser):
 BROWSERS = {"chromium": Chromium, "firefox": Firefox}
 
 
-def launch(name, width=1280, height=800):
-    return BROWSERS[name](width, height)
+def launch(name, width=1280, height=800, scale=1, touch=False):
+    """A browser whose page is width x height CSS px at `scale` device
+    pixels each; `touch` makes it a touch screen where the engine can."""
+    return BROWSERS[name](width, height, scale, touch)
 
 
 def exit_on_signals():

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Web shows written by the packer, opened from file:// in headless Chromium
 and Firefox: title, movement by time, markers, texts shown literally, the
-tune's decoded length, no request leaving the file, and a picture that the
-browser cannot decode.
+tune's decoded length, no request leaving the file, a picture that the
+browser cannot decode; then phones and tablets in both orientations
+(Chromium as a touch screen, Firefox as windows of their sizes): every
+control inside the screen and large enough for a finger, taps on H, a
+marker and stop, a turn of the screen; and a desktop's bar as designed.
 
 Usage: web_e2e.py PACK BIG_PICTURE_FILE SOUND_FIXTURE [chromium|firefox ...]
 One browser of each kind opens every page in turn.
@@ -410,6 +413,156 @@ def check_recorder(b, tag, work):
             any(":%d/" % port in u for u in b.requests), b.requests)
 
 
+# --- phones and tablets -----------------------------------------------------
+
+# CSS px and device pixel ratio: phones and a tablet in both orientations.
+SCREENS = [
+    ("phone", 390, 844, 3), ("phone", 844, 390, 3),
+    ("small phone", 320, 568, 2), ("small phone", 568, 320, 2),
+    ("tablet", 768, 1024, 2), ("tablet", 1024, 768, 2),
+]
+TOUCH_TARGET = 44   # CSS px, a finger's target on a touch screen
+
+# Every control the receiver can use: where it is, how large, and whether a
+# tap at its middle reaches it.
+JS_CONTROLS = """(() => {
+  const vis = %s;
+  const out = [];
+  for (const e of document.querySelectorAll('#frame button, #frame input, #frame .arrow, #pan')) {
+    if (!vis(e)) continue;
+    const r = e.getBoundingClientRect();
+    const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    out.push({name: e.id || e.className, rect: [r.left, r.top, r.right, r.bottom],
+              reached: !!hit && (hit === e || e.contains(hit) || hit.contains(e))});
+  }
+  return {controls: out, touch: document.body.classList.contains('touch'),
+          width: innerWidth, height: innerHeight,
+          scrollWidth: document.documentElement.scrollWidth,
+          bar: document.getElementById('toolbar').getBoundingClientRect().top};
+})()""" % JS_VISIBLE
+
+JS_VIEW = """(() => {
+  const img = document.querySelector('#strip img.copy').getBoundingClientRect();
+  const stage = document.getElementById('stage').getBoundingClientRect();
+  const bar = document.getElementById('toolbar').getBoundingClientRect();
+  return {size: document.getElementById('size').value, img: [img.left, img.top, img.width, img.height],
+          stage: [stage.left, stage.top, stage.right, stage.bottom], bar: bar.top};
+})()"""
+
+
+def centre(rect):
+    return (rect[0] + rect[2]) / 2, (rect[1] + rect[3]) / 2
+
+
+def check_controls(b, tag, touch_wanted):
+    seen = b.eval(JS_CONTROLS)
+    w, h = seen["width"], seen["height"]
+    R.check("%s: bar for fingers %s" % (tag, seen["touch"]), seen["touch"] == touch_wanted)
+    outside = [c["name"] for c in seen["controls"]
+               if c["rect"][0] < 0 or c["rect"][1] < 0 or c["rect"][2] > w + 0.5 or
+               c["rect"][3] > h + 0.5 or not c["reached"]]
+    R.check("%s: %d controls inside the screen and reached" % (tag, len(seen["controls"])),
+            len(seen["controls"]) >= 4 and not outside, outside)
+    if touch_wanted:
+        small = [(c["name"], round(c["rect"][2] - c["rect"][0]), round(c["rect"][3] - c["rect"][1]))
+                 for c in seen["controls"]
+                 if c["rect"][2] - c["rect"][0] < TOUCH_TARGET - 0.5 or
+                 c["rect"][3] - c["rect"][1] < TOUCH_TARGET - 0.5]
+        R.check("%s: every control at least %d px a side" % (tag, TOUCH_TARGET), not small, small)
+    R.check("%s: nothing overflows sideways (%d in %d)" % (tag, seen["scrollWidth"], w),
+            seen["scrollWidth"] <= w)
+    return {c["name"]: c["rect"] for c in seen["controls"]}
+
+
+def check_taps(b, page, tag, controls):
+    """H, a marker 20 px beside its middle, its popup inside the screen,
+    stop: all by a finger."""
+    b.tap(*centre(controls["hot"]))
+    b.wait("(%s).markers.length > 0" % JS_MARKERS, timeout=5)
+    b.tap(*centre(controls["play"]))
+    R.check(tag + ": a tap on stop stops",
+            b.poll("document.body.dataset.moving === '0'", timeout=3))
+    seen = b.eval(JS_MARKERS)
+    bar = b.eval("document.getElementById('toolbar').getBoundingClientRect().top")
+    spots = [m for m in seen["markers"] if m["onTop"] and 25 <= m["centre"][0] < b.width - 25 and
+             25 <= m["centre"][1] < bar - 25]
+    if R.check(tag + ": a marker in view", spots, seen["markers"]):
+        m = spots[0]
+        b.tap(m["centre"][0] + 18, m["centre"][1] + 18)
+        shown = b.poll("%s(document.getElementById('popup'))" % JS_VISIBLE, timeout=3)
+        R.check(tag + ": a tap beside marker %d opens its text" % m["n"], shown)
+        r = b.eval("(() => { const r = document.getElementById('popup').getBoundingClientRect();"
+                   " return [r.left, r.top, r.right, r.bottom]; })()")
+        R.check(tag + ": the popup inside the screen above the bar %r" % r,
+                r[0] >= 0 and r[1] >= 0 and r[2] <= b.width + 0.5 and r[3] <= bar + 0.5)
+    b.tap(*centre(controls["hot"]))
+    b.tap(*centre(controls["play"]))
+
+
+def check_rotation(b, page, tag, w, h):
+    """A chosen size and the picture's place survive turning the screen."""
+    b.resize(w, h)
+    b.wait("document.body.dataset.ready === '1'")
+    b.key("-")
+    before = b.eval(JS_VIEW)
+    b.resize(h, w)
+    b.eval("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))")
+    after = b.eval(JS_VIEW)
+    R.check("%s: size %s%% kept when turned" % (tag, before["size"]),
+            after["size"] == before["size"] and near(after["img"][2], before["img"][2], 1), after)
+    img, stage = after["img"], after["stage"]
+    if page.kind == "wide":
+        room = (stage[1] + after["bar"]) / 2
+        R.check("%s: turned, the picture centred above the bar (%.1f, %.1f)" %
+                (tag, img[1] + img[3] / 2, room), near(img[1] + img[3] / 2, room, 1.5))
+    else:
+        room = (stage[0] + stage[2]) / 2
+        R.check("%s: turned, the picture centred across (%.1f, %.1f)" %
+                (tag, img[0] + img[2] / 2, room), near(img[0] + img[2] / 2, room, 1.5))
+
+
+def check_desktop_bar(b, pages, name):
+    """A desktop with a mouse keeps the viewers' design: the wide bar's
+    buttons at their places, 25 x 19 px, at 1024 px and wider."""
+    b.resize(1024, 768)
+    b.open(pages["wide"].url)
+    b.wait("document.body.dataset.ready === '1'")
+    controls = check_controls(b, name + " wide desktop 1024x768", False)
+    frame = b.eval("document.getElementById('frame').getBoundingClientRect().left")
+    hot, full = controls.get("hot", [0] * 4), controls.get("full", [0] * 4)
+    R.check("%s wide desktop: buttons at the design's places" % name,
+            [round(v - frame) for v in (hot[0], hot[2], full[0], full[2])] == [612, 637, 836, 861]
+            and round(hot[3] - hot[1]) == 19, (hot, full, frame))
+
+
+def run_screens(name, pages):
+    """The pages on phones and tablets: a touch screen where the engine
+    emulates one, else a window of that size and a mouse."""
+    t0 = time.monotonic()
+    touch = name == "chromium"
+    with browsers.launch(name, 390, 844, 3, touch=touch) as b:
+        for key in ("wide", "tall"):
+            page = pages[key]
+            # Opened once, then shown on each screen in turn as a window
+            # that changes its size.
+            for i, (kind, w, h, scale) in enumerate(SCREENS):
+                tag = "%s %s %s %dx%d" % (name, key, kind, w, h)
+                b.scale = scale
+                b.resize(w, h)
+                if i == 0:
+                    b.open(page.url)
+                b.wait("document.body.dataset.ready === '1'")
+                b.eval("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))")
+                # Without a touch screen the viewers' own bar stays where it fits.
+                fits = w >= 877 if key == "wide" else h >= 590
+                controls = check_controls(b, tag, touch or not fits)
+                if touch and key == "wide" and kind != "tablet":
+                    R.group(tag + " taps", check_taps, b, page, tag, controls)
+            R.group("%s %s rotation" % (name, key), check_rotation, b, page,
+                    "%s %s phone" % (name, key), 390, 844)
+    print("== %s screens done in %.1f s" % (name, time.monotonic() - t0))
+
+
 def run_browser(name, pages, work):
     t0 = time.monotonic()
     with browsers.launch(name, 1280, 800) as b:
@@ -432,7 +585,9 @@ def run_browser(name, pages, work):
         tag = "%s %s" % (name, os.path.basename(page.path))
         R.group(tag, check_broken, b, page, tag)
         R.group(tag + " requests", check_requests, b, page, tag)
+        R.group(name + " desktop bar", check_desktop_bar, b, pages, name)
     print("== %s done in %.1f s" % (name, time.monotonic() - t0))
+    R.group(name + " screens", run_screens, name, pages)
 
 
 def main():
