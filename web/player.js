@@ -87,6 +87,12 @@
   // Halves an integer, truncating toward zero.
   function half(v) { return Math.trunc(roundEven(v) / 2); }
   function usable(el) { return !el.hidden && !el.disabled; }
+  // A control's tool tip, and its name for screen readers (the tip itself
+  // unless a shorter one is given).
+  function tip(el, text, name) {
+    el.title = text;
+    el.setAttribute('aria-label', name || text.trim());
+  }
 
   function stageWidth() { return toDevice(stage.clientWidth); }
   function stageHeight() { return toDevice(stage.clientHeight); }
@@ -107,6 +113,9 @@
     if (touch && !wide) { frame.hidden = false; glyph.hidden = true; }
   }
   function touchLayout() { return body.classList.contains('touch'); }
+  function reducedMotion() {
+    return !!(window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches);
+  }
 
   // ---- the size bar's range ----------------------------------------------
 
@@ -304,7 +313,7 @@
     body.dataset.moving = on ? '1' : '0';
     btn.play.classList.toggle('stop', on);
     btn.play.classList.toggle('start', !on);
-    btn.play.title = on ? ' Bildlauf stoppen' : ' Bildlauf starten';
+    tip(btn.play, on ? ' Bildlauf stoppen' : ' Bildlauf starten');
     draw();
   }
 
@@ -323,7 +332,8 @@
   function switchMode() {
     if (!alternating) {
       btn.alt.textContent = 'K';
-      btn.alt.title = 'Umschalten auf "Kontinuierlichen Bildlauf". [z.Z. aktiv "Alternierender Bildlauf"]';
+      tip(btn.alt, 'Umschalten auf "Kontinuierlichen Bildlauf". [z.Z. aktiv "Alternierender Bildlauf"]',
+        'Umschalten auf kontinuierlichen Bildlauf');
       alternating = true;
       strip.classList.add('single');
       sizeTo100();
@@ -335,7 +345,8 @@
       altStep = Math.round(step);
     } else {
       btn.alt.textContent = 'A';
-      btn.alt.title = 'Umschalten auf "Alternierenden Bildlauf". [z.Z. aktiv "Kontinuierlicher  Bildlauf"]';
+      tip(btn.alt, 'Umschalten auf "Alternierenden Bildlauf". [z.Z. aktiv "Kontinuierlicher  Bildlauf"]',
+        'Umschaltung auf alternierenden Bildlauf');
       alternating = false;
       strip.classList.remove('single');
       btn.left.hidden = btn.right.hidden = false;
@@ -369,7 +380,7 @@
     sizeLabel.textContent = sizeText();
     if (v !== 100) {
       hideMarkers();
-      btn.hot.title = HOT_SHOW;
+      tip(btn.hot, HOT_SHOW);
     }
     if (wide) updateAltButton();
   }
@@ -434,7 +445,7 @@
     if (hidden) sizeTo100();
     for (const m of markers) m.el.hidden = !hidden;
     if (!hidden) closePopup();
-    btn.hot.title = btn.hot.title === HOT_HIDE ? countTip() : HOT_HIDE;
+    tip(btn.hot, btn.hot.title === HOT_HIDE ? countTip() : HOT_HIDE);
   }
 
   function countTip() { return 'Hotspots anzeigen, Anzahl: ' + show.hotspots.length; }
@@ -570,7 +581,9 @@
       setSize(v);
     }
     if (drag && drag.id === e.pointerId) drag = null;
-    if (touches.size === 0) setTimer(true);
+    // Let go, the picture moves on; asked for less motion, only when the
+    // start button had started it.
+    if (touches.size === 0 && (scrollOn || !reducedMotion())) setTimer(true);
   }
 
   // The pan strip: held down, the distance from the press point is the
@@ -703,6 +716,7 @@
   function soundState() {
     if (!tune.ctx) return;
     body.dataset.sound = !tune.on ? 'stopped' : tune.source ? 'playing' : 'waiting';
+    btn.sound.setAttribute('aria-pressed', String(!!tune.source));
   }
 
   // The tune's data follow this script in the page, so that the picture
@@ -865,7 +879,8 @@
     // Where the receiver asked for less motion the show starts still, its
     // start button showing how it starts.
     if (wide) direction(true); else setTimer(true);
-    scrollOn = true;
+    if (reducedMotion()) setTimer(false);
+    scrollOn = !reducedMotion();
     requestAnimationFrame(() => requestAnimationFrame(() => { body.dataset.ready = '1'; }));
   }
 
@@ -938,7 +953,7 @@
   setLayout();
   speedLabel.textContent = wide ? 'Speed: 75' : 'V:75';
   btn.hot.hidden = !show.hotspotButton;
-  btn.hot.title = countTip();
+  tip(btn.hot, countTip());
   btn.sound.hidden = !show.sound;
   btn.full.hidden = !canFullScreen();
   if (!wide) for (const el of [btn.alt, btn.left, btn.right, pan]) el.hidden = true;

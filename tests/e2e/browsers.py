@@ -42,6 +42,7 @@ _KEYS = {
     "ArrowDown": ("ArrowDown", 40, "\ue015"),
     "Escape": ("Escape", 27, "\ue00c"),
     "Enter": ("Enter", 13, "\ue007"),
+    "Tab": ("Tab", 9, "\ue004"),
     "F11": ("F11", 122, "\ue03b"),
     "+": ("NumpadAdd", 107, "+"),
     "-": ("Minus", 189, "-"),
@@ -367,6 +368,12 @@ class Chromium(Browser):
 
     def screenshot(self):
         return base64.b64decode(self._page("Page.captureScreenshot", {"format": "png"})["data"])
+
+    def emulate_media(self, features):
+        """Media features as the page sees them, e.g.
+        {"prefers-reduced-motion": "reduce"}; {} for the machine's own."""
+        self._page("Emulation.setEmulatedMedia",
+                   {"features": [{"name": k, "value": v} for k, v in features.items()]})
 
     def run_script(self, source):
         """Runs a script's text in the page, outside the page's own

@@ -535,6 +535,80 @@ def check_desktop_bar(b, pages, name):
             and round(hot[3] - hot[1]) == 19, (hot, full, frame))
 
 
+# --- everyone -------------------------------------------------------------
+
+AXE_SCRIPT = os.path.join(
+    os.environ.get("TORMELIN_NPM_DIR") or
+    os.path.join(os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"),
+                 "tormelin-npm"), "node_modules", "axe-core", "axe.min.js")
+
+# The show's own look that an accessibility rule finds fault with: the pan
+# strip's white text on the viewers' olive (contrast 4.2, the rule asks 4.5).
+OWN_LOOK = {("color-contrast", "#pan")}
+
+JS_AXE = """axe.run(document).then((r) => r.violations.map((v) => ({
+  id: v.id, impact: v.impact, nodes: v.nodes.map((n) => n.target.join(' '))})))"""
+
+JS_NAMES = """[...document.querySelectorAll('#frame button, #frame input')]
+  .filter((e) => !e.hidden).map((e) => [e.id, e.getAttribute('aria-label') || ''])"""
+
+
+def check_everyone(b, pages):
+    """axe-core on both pages (with a marker's text open on the wide one),
+    German names, keyboard focus seen, and less motion asked for."""
+    with open(AXE_SCRIPT) as f:
+        axe = f.read()
+    b.resize(1366, 768)
+    for key in ("wide", "tall"):
+        page = pages[key]
+        tag = "chromium %s" % os.path.basename(page.path)
+        b.open(page.url)
+        b.wait("document.body.dataset.ready === '1'")
+        if page.hotspots:
+            b.key("h")
+            b.key(" ")
+            m = b.wait("(%s).markers.find((m) => m.onTop && m.centre[0] > 0 && "
+                       "m.centre[0] < innerWidth)" % JS_MARKERS)
+            b.move(*m["centre"])
+            b.wait("%s(document.getElementById('popup'))" % JS_VISIBLE, timeout=3)
+            live = b.eval("document.getElementById('popup').getAttribute('aria-live')")
+            R.check(tag + ": the open text is read out (aria-live %r)" % live, live == "polite")
+        b.run_script(axe)
+        found = b.eval(JS_AXE, timeout=60)
+        bad = [v for v in found if v["impact"] in ("critical", "serious") and
+               not all((v["id"], n) in OWN_LOOK for n in v["nodes"])]
+        R.check("%s: no critical or serious axe-core finding besides the show's look "
+                "(%d findings in all)" % (tag, len(found)), not bad, bad)
+        names = b.eval(JS_NAMES)
+        R.check(tag + ": every control has a German name",
+                names and all(n for _, n in names) and
+                not any(w in n for _, n in names for w in ("Speed", "Size", "Start/Stop ")),
+                names)
+        # Tab from the page's start: the first control focused shows it.
+        b.key("Tab")
+        focus = b.eval("[document.activeElement.id,"
+                       " getComputedStyle(document.activeElement).outlineStyle]")
+        R.check("%s: focus seen on %s (outline %s)" % (tag, focus[0], focus[1]),
+                focus[0] != "" and focus[1] not in ("none", ""), focus)
+    b.emulate_media({"prefers-reduced-motion": "reduce"})
+    try:
+        for key in ("wide", "tall"):
+            tag = "chromium %s reduced motion" % key
+            b.open(pages[key].url)
+            b.wait("document.body.dataset.ready === '1'")
+            b.eval("new Promise((r) => setTimeout(r, 300))")
+            still = b.eval("[document.body.dataset.moving,"
+                           " document.getElementById('play').className,"
+                           " document.getElementById('play').getAttribute('aria-label')]")
+            R.check("%s: starts still, the button shows how it starts %r" % (tag, still),
+                    still == ["0", "symbol start", "Bildlauf starten"])
+            b.key(" ")
+            R.check(tag + ": Space starts it",
+                    b.poll("document.body.dataset.moving === '1'", timeout=3))
+    finally:
+        b.emulate_media({})
+
+
 def run_screens(name, pages):
     """The pages on phones and tablets: a touch screen where the engine
     emulates one, else a window of that size and a mouse."""
@@ -586,6 +660,8 @@ def run_browser(name, pages, work):
         R.group(tag, check_broken, b, page, tag)
         R.group(tag + " requests", check_requests, b, page, tag)
         R.group(name + " desktop bar", check_desktop_bar, b, pages, name)
+        if name == "chromium":
+            R.group(name + " everyone", check_everyone, b, pages)
     print("== %s done in %.1f s" % (name, time.monotonic() - t0))
     R.group(name + " screens", run_screens, name, pages)
 
