@@ -711,7 +711,7 @@
 
   // ---- the tune ----------------------------------------------------------
 
-  const tune = { ctx: null, buffer: null, source: null, on: !!show.sound };
+  const tune = { ctx: null, buffer: null, source: null, on: !!show.sound, decoding: false };
 
   function soundState() {
     if (!tune.ctx) return;
@@ -720,21 +720,27 @@
   }
 
   // The tune's data follow this script in the page, so that the picture
-  // need not wait for them to be read: they are taken once the page is.
-  function decodeTune() {
+  // need not wait for them to be read. They are decoded when the tune first
+  // plays: decoded, a long tune takes hundreds of megabytes.
+  function openTune() {
     if (document.readyState === 'loading') {
-      document.addEventListener('DOMContentLoaded', decodeTune);
+      document.addEventListener('DOMContentLoaded', openTune);
       return;
     }
     const data = $('tune');
-    const text = data ? data.textContent.trim() : '';
     const AudioContext = window.AudioContext || window.webkitAudioContext;
-    if (!show.sound || !text || !AudioContext) { noTune(); return; }
-    let bytes;
-    try { bytes = decodeBase64(text); } catch (err) { noTune(); return; }
+    if (!show.sound || !data || !data.firstChild || !AudioContext) { noTune(); return; }
     tune.ctx = new AudioContext();
     tune.ctx.onstatechange = playTune;
-    const done = (buffer) => { tune.buffer = buffer; playTune(); };
+    playTune();
+  }
+
+  function decodeTune() {
+    if (tune.decoding) return;
+    tune.decoding = true;
+    let bytes;
+    try { bytes = joined(pieces('tune')); } catch (err) { noTune(); return; }
+    const done = (buffer) => { tune.buffer = buffer; tune.decoding = false; playTune(); };
     // The callback form too: older Safari returns no promise.
     const p = tune.ctx.decodeAudioData(bytes.buffer, done, noTune);
     if (p && p.catch) p.catch(() => {});
@@ -751,8 +757,9 @@
   // Plays the tune from its start when it is switched on and the browser
   // lets it; otherwise it waits for the page's first key press or tap.
   function playTune() {
-    if (!tune.ctx || !tune.buffer || !tune.on || tune.source) { soundState(); return; }
+    if (!tune.ctx || !tune.on || tune.source) { soundState(); return; }
     if (tune.ctx.state !== 'running') { soundState(); return; }
+    if (!tune.buffer) { soundState(); decodeTune(); return; }
     const src = tune.ctx.createBufferSource();
     src.buffer = tune.buffer;
     src.loop = true;  // the whole buffer again, without a gap
@@ -800,6 +807,22 @@
 
   // ---- the picture -------------------------------------------------------
 
+  // The bytes of the picture or the tune: the base64 text of the element
+  // with that id and of the pieces after it with that class, each piece
+  // decoded alone (a page written without pieces has the one element).
+  function pieces(id) {
+    const els = [$(id)].concat(Array.from(document.querySelectorAll('script.' + id)));
+    return els.map((el) => decodeBase64(el.textContent.trim()));
+  }
+
+  function joined(parts) {
+    if (parts.length === 1) return parts[0];
+    const all = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+    let at = 0;
+    for (const p of parts) { all.set(p, at); at += p.length; }
+    return all;
+  }
+
   function decodeBase64(text) {
     if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
     const raw = atob(text);
@@ -823,8 +846,7 @@
   function loadPicture() {
     let url;
     try {
-      const bytes = decodeBase64($('picture').textContent.trim());
-      url = URL.createObjectURL(new Blob([bytes], { type: show.picture.type }));
+      url = URL.createObjectURL(new Blob(pieces('picture'), { type: show.picture.type }));
     } catch (err) {
       pictureFailed();
       return;
@@ -961,5 +983,5 @@
   wire();
   loadPicture();
   buildMarkers();
-  decodeTune();
+  openTune();
 })();
