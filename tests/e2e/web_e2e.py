@@ -7,7 +7,7 @@ browser cannot decode; then phones and tablets in both orientations
 control inside the screen and large enough for a finger, taps on H, a
 marker and stop, a turn of the screen; and a desktop's bar as designed.
 
-Usage: web_e2e.py PACK BIG_PICTURE_FILE SOUND_FIXTURE [chromium|firefox ...]
+Usage: web_e2e.py PACK BIG_PICTURE_FILE SOUND_FIXTURE [chromium|firefox|webkit ...]
 One browser of each kind opens every page in turn.
 """
 import base64
@@ -160,7 +160,8 @@ def write_pages(work, pack, picture_file, fixture):
     with open(tall_page, encoding="utf-8") as f:
         html = f.read()
     junk = base64.b64encode(b"\x89PNG\r\n\x1a\n" + bytes(range(256)) * 40).decode()
-    html, n = re.subn(r'(<script type="text/plain" id="picture">)[^<]*(</script>)',
+    html, n = re.subn(r'(<script type="text/plain" id="picture">)[^<]*(</script>)'
+                      r'(<script type="text/plain" class="picture">[^<]*</script>)*',
                       lambda m: m.group(1) + junk + m.group(2), html)
     R.check("broken page made from the tall page", n == 1)
     with open(broken, "w", encoding="utf-8") as f:
@@ -201,7 +202,7 @@ def check_written(page):
         R.check(name + ": sound.seconds %.4f is the tune's %.3f" % (seconds, page.sound),
                 near(seconds, page.sound, page.sound * 0.01))
     for n, _, _, text in page.packed_hotspots:
-        raw = text[:12]
+        raw = text[:20]
         R.check(name + ": text %d not in the page as it stands" % n, raw not in html)
 
 
@@ -248,12 +249,42 @@ JS_SPEED = """(async (ms, hog) => {
           inline: strip.style.transform};
 })(%d, %d)"""
 
+# The tune's base64 text: its element's and its pieces' after it.
 JS_DECODE_SOUND = """(async () => {
-  const text = document.getElementById('tune').textContent.trim();
+  const text = [document.getElementById('tune'), ...document.querySelectorAll('script.tune')]
+    .map((e) => e.textContent.trim()).join('');
   const bytes = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
   const buffer = await new OfflineAudioContext(1, 1, 44100).decodeAudioData(bytes.buffer);
   return buffer.duration;
 })()"""
+
+
+# Runs before a page's scripts: counts the page's tune decodes and keeps
+# its audio context as window.__tuneContext.
+_TUNE_WATCH = """() => {
+  const C = window.AudioContext;
+  if (!C) return;
+  const decode = C.prototype.decodeAudioData;
+  let n = 0;
+  C.prototype.decodeAudioData = function (...args) { n++; return decode.apply(this, args); };
+  Object.defineProperty(window, '__tuneDecodes', {get: () => n});
+  window.AudioContext = class extends C {
+    constructor(...args) { super(...args); window.__tuneContext = this; }
+  };
+}"""
+
+
+def check_tune_waits(b, page, tag):
+    """Where the browser holds sound back until a gesture, the tune waits
+    undecoded (a long one takes hundreds of megabytes decoded); where it
+    lets it play at once (Chromium here), it is decoded once, to play."""
+    running = b.eval("window.__tuneContext.state === 'running'")
+    if running:
+        b.poll("document.body.dataset.sound === 'playing'", timeout=5)
+    state = b.eval("[document.body.dataset.sound, window.__tuneDecodes]")
+    R.check("%s: the tune decoded only to play (%s, %s decodes, sound %s)" %
+            (tag, state[0], state[1], "let to play" if running else "held back"),
+            state == (["playing", 1] if running else ["waiting", 0]))
 
 
 def open_page(b, page, tag):
@@ -302,12 +333,17 @@ def check_markers(b, page, tag):
     tip = b.eval("document.getElementById('hot').title")
     R.check(tag + ": H tool tip %r" % tip, tip == "Hotspots anzeigen, Anzahl: %d" % count)
     R.check(tag + ": no marker before H", b.eval(JS_MARKERS)["markers"] == [])
+    # Stop, so that the pointer stays over what it is put on, and back at
+    # the start place (a new size puts it there), however long it moved.
+    b.key(" ")
+    b.wait("document.body.dataset.moving === '0'", timeout=5)
+    b.key("-")
+    b.key("0")
     b.key("h")
     copies = 2 if page.kind == "wide" else 1
     b.wait("(%s).markers.length >= %d" % (JS_MARKERS, copies * count), timeout=5)
-    # Stop, so that the pointer stays over what it is put on.
-    b.key(" ")
-    b.wait("document.body.dataset.moving === '0'", timeout=5)
+    # The picture takes its new place with the next frame.
+    b.eval("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))")
     seen = b.eval(JS_MARKERS)
     ms = seen["markers"]
     R.check("%s: %d markers after H" % (tag, len(ms)), len(ms) == copies * count, ms)
@@ -641,16 +677,25 @@ def run_browser(name, pages, work):
     t0 = time.monotonic()
     with browsers.launch(name, 1280, 800) as b:
         print("== %s (started in %.1f s)" % (name, time.monotonic() - t0))
-        R.group(name + ": recorder", check_recorder, b, name, work)
+        if name != "webkit":
+            b.add_script(_TUNE_WATCH)
+        # WebKit's driver sees no request (see browsers.WebKit); the other
+        # two engines check what the pages ask for.
+        checks_requests = name != "webkit"
+        if checks_requests:
+            R.group(name + ": recorder", check_recorder, b, name, work)
         for key, speed_by_time in (("wide", True), ("tall", False)):
             page = pages[key]
             tag = "%s %s" % (name, os.path.basename(page.path))
             R.group(tag, open_page, b, page, tag)
+            if name != "webkit":
+                R.group(tag + " tune", check_tune_waits, b, page, tag)
             R.group(tag + " title", check_title, b, page, tag)
             R.group(tag + " movement", check_movement, b, page, tag, speed_by_time)
             R.group(tag + " markers", check_markers, b, page, tag)
             R.group(tag + " sound", check_sound, b, page, tag)
-            R.group(tag + " requests", check_requests, b, page, tag)
+            if checks_requests:
+                R.group(tag + " requests", check_requests, b, page, tag)
         page = pages["copy"]
         tag = "%s %s" % (name, os.path.basename(page.path))
         R.group(tag, open_page, b, page, tag)
@@ -658,7 +703,8 @@ def run_browser(name, pages, work):
         page = pages["broken"]
         tag = "%s %s" % (name, os.path.basename(page.path))
         R.group(tag, check_broken, b, page, tag)
-        R.group(tag + " requests", check_requests, b, page, tag)
+        if checks_requests:
+            R.group(tag + " requests", check_requests, b, page, tag)
         R.group(name + " desktop bar", check_desktop_bar, b, pages, name)
         if name == "chromium":
             R.group(name + " everyone", check_everyone, b, pages)
@@ -671,7 +717,7 @@ def main():
         print(__doc__)
         return 2
     pack, picture_file, fixture = sys.argv[1:4]
-    names = sys.argv[4:] or ["chromium", "firefox"]
+    names = sys.argv[4:] or ["chromium", "firefox", "webkit"]
     browsers.exit_on_signals()
     work = tempfile.mkdtemp(prefix="tormelin-web-")
     try:
