@@ -713,10 +713,14 @@
 
   const tune = { ctx: null, buffer: null, source: null, on: !!show.sound, decoding: false };
 
+  // The tune plays only while its context runs: a phone suspends or
+  // interrupts it for a call, a locked screen or another app.
+  function sounding() { return !!(tune.ctx && tune.source && tune.ctx.state === 'running'); }
+
   function soundState() {
     if (!tune.ctx) return;
-    body.dataset.sound = !tune.on ? 'stopped' : tune.source ? 'playing' : 'waiting';
-    btn.sound.setAttribute('aria-pressed', String(!!tune.source));
+    body.dataset.sound = !tune.on ? 'stopped' : sounding() ? 'playing' : 'waiting';
+    btn.sound.setAttribute('aria-pressed', String(sounding()));
   }
 
   // The tune's data follow this script in the page, so that the picture
@@ -730,6 +734,10 @@
     const data = $('tune');
     const AudioContext = window.AudioContext || window.webkitAudioContext;
     if (!show.sound || !data || !data.firstChild || !AudioContext) { noTune(); return; }
+    // On an iPhone the tune plays as media do, also with the silent switch on.
+    try {
+      if (navigator.audioSession) navigator.audioSession.type = 'playback';
+    } catch (err) { /* an engine without audio sessions */ }
     tune.ctx = new AudioContext();
     tune.ctx.onstatechange = playTune;
     playTune();
@@ -787,8 +795,8 @@
   // The sound button: stops the tune, or plays it again from its start.
   function toggleTune() {
     if (!tune.ctx) return;
-    if (tune.on && !tune.source) {
-      // Switched on but held back by the browser: this press starts it.
+    if (tune.on && !sounding()) {
+      // Switched on but held back or interrupted: this press starts it.
       unlockTune();
       return;
     }
@@ -799,10 +807,11 @@
   }
 
   // Browsers play sound only after a gesture: the first that reaches the
-  // page starts the tune (the sound button and M start it themselves).
+  // page starts the tune, and the first after an interruption resumes it
+  // (the sound button and M do so themselves).
   function onGesture(e) {
     if (e.target === btn.sound || (e.key && e.key.toLowerCase() === 'm')) return;
-    if (tune.on && !tune.source) unlockTune();
+    if (tune.on && !sounding()) unlockTune();
   }
 
   // ---- the picture -------------------------------------------------------
@@ -945,6 +954,10 @@
     if (coarse && coarse.addEventListener) coarse.addEventListener('change', onResize);
     for (const type of ['keydown', 'pointerdown', 'pointerup', 'touchend', 'click'])
       window.addEventListener(type, onGesture, true);
+    // Back in view, the tune resumes where the browser lets it without a gesture.
+    document.addEventListener('visibilitychange', () => {
+      if (!document.hidden && tune.on && !sounding()) unlockTune();
+    });
     if (!wide) wireMenu();
   }
 

@@ -406,6 +406,16 @@ def check_sound(b, page, tag):
         b.poll("document.body.dataset.sound === '%s'" % want, timeout=3)
         state = b.eval("document.body.dataset.sound")
         R.check("%s: M: sound %s" % (tag, state), state == want)
+    if b.name != "webkit":
+        # A call or a locked screen suspends the tune's context: the page no
+        # longer says it plays, and the next key brings it back.
+        b.eval("window.__tuneContext.suspend()")
+        R.check(tag + ": suspended, the tune is not said to play",
+                b.poll("document.body.dataset.sound === 'waiting'", timeout=3))
+        b.key("]")
+        R.check(tag + ": the next key resumes it",
+                b.poll("document.body.dataset.sound === 'playing' &&"
+                       " window.__tuneContext.state === 'running'", timeout=5))
     show = b.eval("JSON.parse(document.getElementById('show').textContent).sound")
     seconds = b.eval(JS_DECODE_SOUND, timeout=30)
     R.check("%s: tune decodes to %.4f s (written %.4f s, made %.3f s)" %
