@@ -216,6 +216,7 @@
   function onResize() {
     setLayout();
     layoutStage();
+    if (started && !sizeBar.disabled) newRange();
     sizeCopies();
     if (!wide) {
       view.x = half(stageWidth() - view.pw);
@@ -852,6 +853,18 @@
     pan.hidden = true;
   }
 
+  // Settles once the picture can be drawn. A browser may refuse to decode a
+  // large picture ahead (decode() rejects) that it can still draw: then its
+  // load decides, and only a picture that does not load fails.
+  function drawable(img) {
+    const loaded = () => new Promise((ok, fail) => {
+      if (img.complete) { if (img.naturalWidth) ok(); else fail(); return; }
+      img.addEventListener('load', ok, { once: true });
+      img.addEventListener('error', fail, { once: true });
+    });
+    return img.decode ? img.decode().catch(loaded) : loaded();
+  }
+
   function loadPicture() {
     let url;
     try {
@@ -870,9 +883,7 @@
       img.src = url;
       strip.appendChild(img);
       copies.push(img);
-      waits.push(img.decode ? img.decode() : new Promise((ok, fail) => {
-        img.onload = ok; img.onerror = fail;
-      }));
+      waits.push(drawable(img));
     }
     Promise.all(waits).then(start, pictureFailed);
   }
@@ -888,13 +899,42 @@
       pic.w + 'x' + pic.h + ' Pixel';
   }
 
-  function start() {
-    layoutStage();
-    // The size bar's range, from the window's size as the page opens.
-    const room = wide ? toDevice(window.innerWidth)
+  // The window's room along the picture's movement, device px.
+  function room() {
+    return wide ? toDevice(window.innerWidth)
       : touchLayout() ? stageHeight()
         : toDevice(window.innerHeight) - toDevice(BOTTOM_STRIP) - toDevice(MARGIN);
-    const r = sizeRange(pic.w, pic.h, wide ? pic.w : pic.h, room);
+  }
+
+  // On a touch screen lower (the tall picture: narrower) than the picture
+  // at the size it would start at, it starts at the size that fits across.
+  function fittingStart(r) {
+    if (!touchLayout()) return r.value;
+    const across = wide ? toDevice(visibleHeight()) : stageWidth();
+    const side = wide ? pic.h : pic.w;
+    if (side * r.value / 100 <= across) return r.value;
+    return Math.max(r.min, Math.min(r.value, Math.floor(100 * across / side)));
+  }
+
+  // A turned screen or a new window size: the size bar's range anew, the
+  // size chosen kept where the new range has it.
+  function newRange() {
+    const r = sizeRange(pic.w, pic.h, wide ? pic.w : pic.h, room());
+    sizeBar.min = String(r.min);
+    sizeBar.max = String(r.max);
+    const v = Math.min(Math.max(view.percent, r.min), r.max);
+    sizeBar.value = String(v);
+    if (v !== view.percent) sizeChange();
+  }
+
+  let started = false;
+
+  function start() {
+    started = true;
+    layoutStage();
+    // The size bar's range, from the window's size as the page opens.
+    const r = sizeRange(pic.w, pic.h, wide ? pic.w : pic.h, room());
+    r.value = fittingStart(r);
     sizeBar.min = String(r.min);
     sizeBar.max = String(r.max);
     sizeBar.value = String(r.value);
@@ -902,9 +942,9 @@
     showSize(r.value);
     if (!wide || r.value !== 100) sizeLabel.textContent = sizeText();
     if (wide) {
-      if (pic.w > room && show.start === 'A') switchMode();
+      if (pic.w > room() && show.start === 'A') switchMode();
       updateAltButton();
-      if (pic.w < room) btn.alt.disabled = true;
+      if (pic.w < room()) btn.alt.disabled = true;
     }
     startPlace();
     // Where the receiver asked for less motion the show starts still, its

@@ -274,6 +274,29 @@ _TUNE_WATCH = """() => {
 }"""
 
 
+# Runs before a page's scripts: with ?nodecode in its address the page's
+# img.decode() rejects, as browsers may do for a large picture that they can
+# still draw.
+_DECODE_REFUSED = """() => {
+  if (!location.search.includes('nodecode')) return;
+  HTMLImageElement.prototype.decode = function () {
+    return Promise.reject(new DOMException('refused', 'EncodingError'));
+  };
+}"""
+
+
+def check_decode_refused(b, pages, name):
+    """A refused decode() is no broken picture: the show starts; a picture
+    that cannot be drawn still gets the message."""
+    b.open(pages["tall"].url + "?nodecode")
+    state = b.wait("document.body.dataset.ready === '1' || document.body.dataset.error || ''")
+    R.check("%s: decode() refused, the picture still shown (%r)" % (name, state), state is True)
+    b.open(pages["broken"].url + "?nodecode")
+    state = b.wait("document.body.dataset.error || document.body.dataset.ready || ''")
+    R.check("%s: decode() refused, a broken picture still said (%r)" % (name, state),
+            state == "picture")
+
+
 def check_tune_waits(b, page, tag):
     """Where the browser holds sound back until a gesture, the tune waits
     undecoded (a long one takes hundreds of megabytes decoded); where it
@@ -655,6 +678,23 @@ def check_everyone(b, pages):
         b.emulate_media({})
 
 
+def check_fitting_start(b, page, tag):
+    """On a phone turned sideways the wide picture starts at the size that
+    fits its height above the bar; the size bar still reaches 100 %."""
+    b.scale = 3
+    b.resize(844, 390)
+    b.open(page.url)
+    b.wait("document.body.dataset.ready === '1'")
+    seen = b.eval(JS_VIEW)
+    top, height = seen["img"][1], seen["img"][3]
+    room = seen["bar"] - seen["stage"][1]
+    R.check("%s: starts at %s%%, %.0f px high in %.0f px above the bar" %
+            (tag, seen["size"], height, room),
+            height <= room + 0.5 and height > room * 0.9 and top >= seen["stage"][1] - 0.5)
+    R.check(tag + ": the size bar still reaches 100 %",
+            b.eval("Number(document.getElementById('size').max) >= 100"))
+
+
 def run_screens(name, pages):
     """The pages on phones and tablets: a touch screen where the engine
     emulates one, else a window of that size and a mouse."""
@@ -680,6 +720,9 @@ def run_screens(name, pages):
                     R.group(tag + " taps", check_taps, b, page, tag, controls)
             R.group("%s %s rotation" % (name, key), check_rotation, b, page,
                     "%s %s phone" % (name, key), 390, 844)
+        if touch:
+            R.group(name + " fitting start", check_fitting_start, b, pages["wide"],
+                    name + " wide phone 844x390")
     print("== %s screens done in %.1f s" % (name, time.monotonic() - t0))
 
 
@@ -689,6 +732,7 @@ def run_browser(name, pages, work):
         print("== %s (started in %.1f s)" % (name, time.monotonic() - t0))
         if name != "webkit":
             b.add_script(_TUNE_WATCH)
+            b.add_script(_DECODE_REFUSED)
         # WebKit's driver sees no request (see browsers.WebKit); the other
         # two engines check what the pages ask for.
         checks_requests = name != "webkit"
@@ -716,6 +760,8 @@ def run_browser(name, pages, work):
         if checks_requests:
             R.group(tag + " requests", check_requests, b, page, tag)
         R.group(name + " desktop bar", check_desktop_bar, b, pages, name)
+        if name != "webkit":
+            R.group(name + " decode refused", check_decode_refused, b, pages, name)
         if name == "chromium":
             R.group(name + " everyone", check_everyone, b, pages)
     print("== %s done in %.1f s" % (name, time.monotonic() - t0))
