@@ -274,20 +274,26 @@ _TUNE_WATCH = """() => {
 }"""
 
 
-# Runs before a page's scripts: with ?nodecode in its address the page's
-# img.decode() rejects, as browsers may do for a large picture that they can
-# still draw.
-_DECODE_REFUSED = """() => {
-  if (!location.search.includes('nodecode')) return;
-  HTMLImageElement.prototype.decode = function () {
-    return Promise.reject(new DOMException('refused', 'EncodingError'));
-  };
+# Runs before a page's scripts: odd browsers. With ?nodecode in its address
+# the page's img.decode() rejects, as browsers may do for a large picture
+# that they can still draw; with ?noaudio there is no Web Audio.
+_ODD_BROWSER = """() => {
+  if (location.search.includes('nodecode')) {
+    HTMLImageElement.prototype.decode = function () {
+      return Promise.reject(new DOMException('refused', 'EncodingError'));
+    };
+  }
+  if (location.search.includes('noaudio')) {
+    delete window.AudioContext;
+    delete window.webkitAudioContext;
+  }
 }"""
 
 
-def check_decode_refused(b, pages, name):
+def check_odd_browsers(b, pages, name):
     """A refused decode() is no broken picture: the show starts; a picture
-    that cannot be drawn still gets the message."""
+    that cannot be drawn still gets the message. Without Web Audio the
+    sound button is hidden and the show runs."""
     b.open(pages["tall"].url + "?nodecode")
     state = b.wait("document.body.dataset.ready === '1' || document.body.dataset.error || ''")
     R.check("%s: decode() refused, the picture still shown (%r)" % (name, state), state is True)
@@ -295,6 +301,13 @@ def check_decode_refused(b, pages, name):
     state = b.wait("document.body.dataset.error || document.body.dataset.ready || ''")
     R.check("%s: decode() refused, a broken picture still said (%r)" % (name, state),
             state == "picture")
+    b.open(pages["wide"].url + "?noaudio")
+    b.wait("document.body.dataset.ready === '1'")
+    b.key("h")
+    seen = b.eval("[typeof AudioContext, %s(document.getElementById('sound')),"
+                  " document.body.dataset.sound, document.body.dataset.moving]" % JS_VISIBLE)
+    R.check("%s: without Web Audio no sound button, the show runs %r" % (name, seen),
+            seen == ["undefined", False, "off", "1"])
 
 
 def check_tune_waits(b, page, tag):
@@ -732,7 +745,7 @@ def run_browser(name, pages, work):
         print("== %s (started in %.1f s)" % (name, time.monotonic() - t0))
         if name != "webkit":
             b.add_script(_TUNE_WATCH)
-            b.add_script(_DECODE_REFUSED)
+            b.add_script(_ODD_BROWSER)
         # WebKit's driver sees no request (see browsers.WebKit); the other
         # two engines check what the pages ask for.
         checks_requests = name != "webkit"
@@ -761,7 +774,7 @@ def run_browser(name, pages, work):
             R.group(tag + " requests", check_requests, b, page, tag)
         R.group(name + " desktop bar", check_desktop_bar, b, pages, name)
         if name != "webkit":
-            R.group(name + " decode refused", check_decode_refused, b, pages, name)
+            R.group(name + " odd browsers", check_odd_browsers, b, pages, name)
         if name == "chromium":
             R.group(name + " everyone", check_everyone, b, pages)
     print("== %s done in %.1f s" % (name, time.monotonic() - t0))
