@@ -12,9 +12,10 @@
 
   // ---- constants ---------------------------------------------------------
 
-  const TOOLBAR_HEIGHT = 41;      // CSS px, the wide viewer's bottom bar
   const STRIP_WIDTH = 40;         // CSS px, the tall viewer's right strip
   const BOTTOM_STRIP = 10;        // CSS px, the tall viewer's bottom strip
+  const BAR_FRAME_WIDTH = 877;    // CSS px, the wide viewer's bar fits in this
+  const MENU_FRAME_HEIGHT = 590;  // CSS px, the tall viewer's menu in this
   const MARGIN = 10;              // CSS px left of and above the tall picture
   const MENU_HIDE_MS = 10000;     // the side menu hides this long after showing
   const DESIGN_INTERVAL_MS = 25;  // tick interval until the speed bar is touched
@@ -86,12 +87,34 @@
   // Halves an integer, truncating toward zero.
   function half(v) { return Math.trunc(roundEven(v) / 2); }
   function usable(el) { return !el.hidden && !el.disabled; }
+  // A control's tool tip, and its name for screen readers (the tip itself
+  // unless a shorter one is given).
+  function tip(el, text, name) {
+    el.title = text;
+    el.setAttribute('aria-label', name || text.trim());
+  }
 
   function stageWidth() { return toDevice(stage.clientWidth); }
   function stageHeight() { return toDevice(stage.clientHeight); }
   // The part of the stage the tool bar leaves free, CSS px.
   function visibleHeight() {
-    return stage.clientHeight - (wide ? toolbar.offsetHeight : 0);
+    return stage.clientHeight - barHeight();
+  }
+  // The height of the bar over the wide picture's stage, CSS px.
+  function barHeight() { return wide ? toolbar.offsetHeight : 0; }
+
+  // A touch screen, or a window too small for the viewers' own bar or
+  // menu, gets the bar for fingers (see the style sheet).
+  const coarse = window.matchMedia ? window.matchMedia('(pointer: coarse)') : null;
+  function setLayout() {
+    const touch = (coarse && coarse.matches) ||
+      (wide ? window.innerWidth < BAR_FRAME_WIDTH : window.innerHeight < MENU_FRAME_HEIGHT);
+    body.classList.toggle('touch', touch);
+    if (touch && !wide) { frame.hidden = false; glyph.hidden = true; }
+  }
+  function touchLayout() { return body.classList.contains('touch'); }
+  function reducedMotion() {
+    return !!(window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches);
   }
 
   // ---- the size bar's range ----------------------------------------------
@@ -180,7 +203,7 @@
   function startPlace() {
     if (wide) {
       view.x = 0;
-      view.y = half(stageHeight() - view.ph - toDevice(TOOLBAR_HEIGHT));
+      view.y = half(stageHeight() - view.ph - toDevice(barHeight()));
     } else {
       if (show.start === 'K') view.y = 0;
       if (show.start === 'A') view.y = stageHeight() - view.ph;
@@ -191,10 +214,15 @@
 
   // The window changed its size (or its pixel ratio).
   function onResize() {
+    setLayout();
     layoutStage();
+    if (started && !sizeBar.disabled) newRange();
     sizeCopies();
-    if (wide) {
-      view.y = Math.round((stageHeight() - view.ph - toDevice(TOOLBAR_HEIGHT)) / 2);
+    if (!wide) {
+      view.x = half(stageWidth() - view.pw);
+      view.y = Math.min(Math.max(view.y, Math.min(stageHeight() - view.ph, 0)), 0);
+    } else {
+      view.y = Math.round((stageHeight() - view.ph - toDevice(barHeight())) / 2);
       updateAltButton();
     }
     draw();
@@ -207,8 +235,11 @@
     const m = toDevice(MARGIN) / d;
     stage.style.left = m + 'px';
     stage.style.top = m + 'px';
-    stage.style.width = Math.max(0, toDevice(window.innerWidth - STRIP_WIDTH) / d - m) + 'px';
-    stage.style.height = Math.max(0, toDevice(window.innerHeight - BOTTOM_STRIP) / d - m) + 'px';
+    // With the bar for fingers the picture's area ends above it.
+    const right = touchLayout() ? MARGIN : STRIP_WIDTH;
+    const below = touchLayout() ? toolbar.offsetHeight : BOTTOM_STRIP;
+    stage.style.width = Math.max(0, toDevice(window.innerWidth - right) / d - m) + 'px';
+    stage.style.height = Math.max(0, toDevice(window.innerHeight - below) / d - m) + 'px';
   }
 
   function updateAltButton() {
@@ -283,7 +314,7 @@
     body.dataset.moving = on ? '1' : '0';
     btn.play.classList.toggle('stop', on);
     btn.play.classList.toggle('start', !on);
-    btn.play.title = on ? ' Bildlauf stoppen' : ' Bildlauf starten';
+    tip(btn.play, on ? ' Bildlauf stoppen' : ' Bildlauf starten');
     draw();
   }
 
@@ -302,11 +333,12 @@
   function switchMode() {
     if (!alternating) {
       btn.alt.textContent = 'K';
-      btn.alt.title = 'Umschalten auf "Kontinuierlichen Bildlauf". [z.Z. aktiv "Alternierender Bildlauf"]';
+      tip(btn.alt, 'Umschalten auf "Kontinuierlichen Bildlauf". [z.Z. aktiv "Alternierender Bildlauf"]',
+        'Umschalten auf kontinuierlichen Bildlauf');
       alternating = true;
       strip.classList.add('single');
       sizeTo100();
-      view.y = Math.round((stageHeight() - view.ph - toDevice(TOOLBAR_HEIGHT)) / 2);
+      view.y = Math.round((stageHeight() - view.ph - toDevice(barHeight())) / 2);
       pan.hidden = true;
       modeLabel.hidden = false;
       btn.left.hidden = btn.right.hidden = true;
@@ -314,7 +346,8 @@
       altStep = Math.round(step);
     } else {
       btn.alt.textContent = 'A';
-      btn.alt.title = 'Umschalten auf "Alternierenden Bildlauf". [z.Z. aktiv "Kontinuierlicher  Bildlauf"]';
+      tip(btn.alt, 'Umschalten auf "Alternierenden Bildlauf". [z.Z. aktiv "Kontinuierlicher  Bildlauf"]',
+        'Umschaltung auf alternierenden Bildlauf');
       alternating = false;
       strip.classList.remove('single');
       btn.left.hidden = btn.right.hidden = false;
@@ -348,7 +381,7 @@
     sizeLabel.textContent = sizeText();
     if (v !== 100) {
       hideMarkers();
-      btn.hot.title = HOT_SHOW;
+      tip(btn.hot, HOT_SHOW);
     }
     if (wide) updateAltButton();
   }
@@ -413,7 +446,7 @@
     if (hidden) sizeTo100();
     for (const m of markers) m.el.hidden = !hidden;
     if (!hidden) closePopup();
-    btn.hot.title = btn.hot.title === HOT_HIDE ? countTip() : HOT_HIDE;
+    tip(btn.hot, btn.hot.title === HOT_HIDE ? countTip() : HOT_HIDE);
   }
 
   function countTip() { return 'Hotspots anzeigen, Anzahl: ' + show.hotspots.length; }
@@ -549,7 +582,9 @@
       setSize(v);
     }
     if (drag && drag.id === e.pointerId) drag = null;
-    if (touches.size === 0) setTimer(true);
+    // Let go, the picture moves on; asked for less motion, only when the
+    // start button had started it.
+    if (touches.size === 0 && (scrollOn || !reducedMotion())) setTimer(true);
   }
 
   // The pan strip: held down, the distance from the press point is the
@@ -677,29 +712,44 @@
 
   // ---- the tune ----------------------------------------------------------
 
-  const tune = { ctx: null, buffer: null, source: null, on: !!show.sound };
+  const tune = { ctx: null, buffer: null, source: null, on: !!show.sound, decoding: false };
+
+  // The tune plays only while its context runs: a phone suspends or
+  // interrupts it for a call, a locked screen or another app.
+  function sounding() { return !!(tune.ctx && tune.source && tune.ctx.state === 'running'); }
 
   function soundState() {
     if (!tune.ctx) return;
-    body.dataset.sound = !tune.on ? 'stopped' : tune.source ? 'playing' : 'waiting';
+    body.dataset.sound = !tune.on ? 'stopped' : sounding() ? 'playing' : 'waiting';
+    btn.sound.setAttribute('aria-pressed', String(sounding()));
   }
 
   // The tune's data follow this script in the page, so that the picture
-  // need not wait for them to be read: they are taken once the page is.
-  function decodeTune() {
+  // need not wait for them to be read. They are decoded when the tune first
+  // plays: decoded, a long tune takes hundreds of megabytes.
+  function openTune() {
     if (document.readyState === 'loading') {
-      document.addEventListener('DOMContentLoaded', decodeTune);
+      document.addEventListener('DOMContentLoaded', openTune);
       return;
     }
     const data = $('tune');
-    const text = data ? data.textContent.trim() : '';
     const AudioContext = window.AudioContext || window.webkitAudioContext;
-    if (!show.sound || !text || !AudioContext) { noTune(); return; }
-    let bytes;
-    try { bytes = decodeBase64(text); } catch (err) { noTune(); return; }
+    if (!show.sound || !data || !data.firstChild || !AudioContext) { noTune(); return; }
+    // On an iPhone the tune plays as media do, also with the silent switch on.
+    try {
+      if (navigator.audioSession) navigator.audioSession.type = 'playback';
+    } catch (err) { /* an engine without audio sessions */ }
     tune.ctx = new AudioContext();
     tune.ctx.onstatechange = playTune;
-    const done = (buffer) => { tune.buffer = buffer; playTune(); };
+    playTune();
+  }
+
+  function decodeTune() {
+    if (tune.decoding) return;
+    tune.decoding = true;
+    let bytes;
+    try { bytes = joined(pieces('tune')); } catch (err) { noTune(); return; }
+    const done = (buffer) => { tune.buffer = buffer; tune.decoding = false; playTune(); };
     // The callback form too: older Safari returns no promise.
     const p = tune.ctx.decodeAudioData(bytes.buffer, done, noTune);
     if (p && p.catch) p.catch(() => {});
@@ -716,8 +766,9 @@
   // Plays the tune from its start when it is switched on and the browser
   // lets it; otherwise it waits for the page's first key press or tap.
   function playTune() {
-    if (!tune.ctx || !tune.buffer || !tune.on || tune.source) { soundState(); return; }
+    if (!tune.ctx || !tune.on || tune.source) { soundState(); return; }
     if (tune.ctx.state !== 'running') { soundState(); return; }
+    if (!tune.buffer) { soundState(); decodeTune(); return; }
     const src = tune.ctx.createBufferSource();
     src.buffer = tune.buffer;
     src.loop = true;  // the whole buffer again, without a gap
@@ -745,8 +796,8 @@
   // The sound button: stops the tune, or plays it again from its start.
   function toggleTune() {
     if (!tune.ctx) return;
-    if (tune.on && !tune.source) {
-      // Switched on but held back by the browser: this press starts it.
+    if (tune.on && !sounding()) {
+      // Switched on but held back or interrupted: this press starts it.
       unlockTune();
       return;
     }
@@ -757,13 +808,30 @@
   }
 
   // Browsers play sound only after a gesture: the first that reaches the
-  // page starts the tune (the sound button and M start it themselves).
+  // page starts the tune, and the first after an interruption resumes it
+  // (the sound button and M do so themselves).
   function onGesture(e) {
     if (e.target === btn.sound || (e.key && e.key.toLowerCase() === 'm')) return;
-    if (tune.on && !tune.source) unlockTune();
+    if (tune.on && !sounding()) unlockTune();
   }
 
   // ---- the picture -------------------------------------------------------
+
+  // The bytes of the picture or the tune: the base64 text of the element
+  // with that id and of the pieces after it with that class, each piece
+  // decoded alone (a page written without pieces has the one element).
+  function pieces(id) {
+    const els = [$(id)].concat(Array.from(document.querySelectorAll('script.' + id)));
+    return els.map((el) => decodeBase64(el.textContent.trim()));
+  }
+
+  function joined(parts) {
+    if (parts.length === 1) return parts[0];
+    const all = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+    let at = 0;
+    for (const p of parts) { all.set(p, at); at += p.length; }
+    return all;
+  }
 
   function decodeBase64(text) {
     if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
@@ -785,11 +853,22 @@
     pan.hidden = true;
   }
 
+  // Settles once the picture can be drawn. A browser may refuse to decode a
+  // large picture ahead (decode() rejects) that it can still draw: then its
+  // load decides, and only a picture that does not load fails.
+  function drawable(img) {
+    const loaded = () => new Promise((ok, fail) => {
+      if (img.complete) { if (img.naturalWidth) ok(); else fail(); return; }
+      img.addEventListener('load', ok, { once: true });
+      img.addEventListener('error', fail, { once: true });
+    });
+    return img.decode ? img.decode().catch(loaded) : loaded();
+  }
+
   function loadPicture() {
     let url;
     try {
-      const bytes = decodeBase64($('picture').textContent.trim());
-      url = URL.createObjectURL(new Blob([bytes], { type: show.picture.type }));
+      url = URL.createObjectURL(new Blob(pieces('picture'), { type: show.picture.type }));
     } catch (err) {
       pictureFailed();
       return;
@@ -804,9 +883,7 @@
       img.src = url;
       strip.appendChild(img);
       copies.push(img);
-      waits.push(img.decode ? img.decode() : new Promise((ok, fail) => {
-        img.onload = ok; img.onerror = fail;
-      }));
+      waits.push(drawable(img));
     }
     Promise.all(waits).then(start, pictureFailed);
   }
@@ -822,12 +899,42 @@
       pic.w + 'x' + pic.h + ' Pixel';
   }
 
+  // The window's room along the picture's movement, device px.
+  function room() {
+    return wide ? toDevice(window.innerWidth)
+      : touchLayout() ? stageHeight()
+        : toDevice(window.innerHeight) - toDevice(BOTTOM_STRIP) - toDevice(MARGIN);
+  }
+
+  // On a touch screen lower (the tall picture: narrower) than the picture
+  // at the size it would start at, it starts at the size that fits across.
+  function fittingStart(r) {
+    if (!touchLayout()) return r.value;
+    const across = wide ? toDevice(visibleHeight()) : stageWidth();
+    const side = wide ? pic.h : pic.w;
+    if (side * r.value / 100 <= across) return r.value;
+    return Math.max(r.min, Math.min(r.value, Math.floor(100 * across / side)));
+  }
+
+  // A turned screen or a new window size: the size bar's range anew, the
+  // size chosen kept where the new range has it.
+  function newRange() {
+    const r = sizeRange(pic.w, pic.h, wide ? pic.w : pic.h, room());
+    sizeBar.min = String(r.min);
+    sizeBar.max = String(r.max);
+    const v = Math.min(Math.max(view.percent, r.min), r.max);
+    sizeBar.value = String(v);
+    if (v !== view.percent) sizeChange();
+  }
+
+  let started = false;
+
   function start() {
+    started = true;
     layoutStage();
     // The size bar's range, from the window's size as the page opens.
-    const room = wide ? toDevice(window.innerWidth)
-      : toDevice(window.innerHeight) - toDevice(BOTTOM_STRIP) - toDevice(MARGIN);
-    const r = sizeRange(pic.w, pic.h, wide ? pic.w : pic.h, room);
+    const r = sizeRange(pic.w, pic.h, wide ? pic.w : pic.h, room());
+    r.value = fittingStart(r);
     sizeBar.min = String(r.min);
     sizeBar.max = String(r.max);
     sizeBar.value = String(r.value);
@@ -835,13 +942,16 @@
     showSize(r.value);
     if (!wide || r.value !== 100) sizeLabel.textContent = sizeText();
     if (wide) {
-      if (pic.w > room && show.start === 'A') switchMode();
+      if (pic.w > room() && show.start === 'A') switchMode();
       updateAltButton();
-      if (pic.w < room) btn.alt.disabled = true;
+      if (pic.w < room()) btn.alt.disabled = true;
     }
     startPlace();
+    // Where the receiver asked for less motion the show starts still, its
+    // start button showing how it starts.
     if (wide) direction(true); else setTimer(true);
-    scrollOn = true;
+    if (reducedMotion()) setTimer(false);
+    scrollOn = !reducedMotion();
     requestAnimationFrame(() => requestAnimationFrame(() => { body.dataset.ready = '1'; }));
   }
 
@@ -881,8 +991,13 @@
     window.addEventListener('keydown', onKey);
     window.addEventListener('keyup', (e) => { if (e.key === ' ') e.preventDefault(); });
     window.addEventListener('resize', onResize);
+    if (coarse && coarse.addEventListener) coarse.addEventListener('change', onResize);
     for (const type of ['keydown', 'pointerdown', 'pointerup', 'touchend', 'click'])
       window.addEventListener(type, onGesture, true);
+    // Back in view, the tune resumes where the browser lets it without a gesture.
+    document.addEventListener('visibilitychange', () => {
+      if (!document.hidden && tune.on && !sounding()) unlockTune();
+    });
     if (!wide) wireMenu();
   }
 
@@ -895,7 +1010,9 @@
       frame.hidden = false;
       glyph.hidden = true;
       clearTimeout(hideTimer);
-      hideTimer = setTimeout(() => { frame.hidden = true; glyph.hidden = false; }, MENU_HIDE_MS);
+      hideTimer = setTimeout(() => {
+        if (!touchLayout()) { frame.hidden = true; glyph.hidden = false; }
+      }, MENU_HIDE_MS);
     };
     toolbar.addEventListener('pointermove', (e) => {
       if (e.pointerType === 'mouse' && e.target === toolbar) showMenu();
@@ -908,9 +1025,10 @@
   }
 
   title();
+  setLayout();
   speedLabel.textContent = wide ? 'Speed: 75' : 'V:75';
   btn.hot.hidden = !show.hotspotButton;
-  btn.hot.title = countTip();
+  tip(btn.hot, countTip());
   btn.sound.hidden = !show.sound;
   btn.full.hidden = !canFullScreen();
   if (!wide) for (const el of [btn.alt, btn.left, btn.right, pan]) el.hidden = true;
@@ -918,5 +1036,5 @@
   wire();
   loadPicture();
   buildMarkers();
-  decodeTune();
+  openTune();
 })();

@@ -27,6 +27,11 @@ namespace show {
 namespace {
 
 constexpr int kJpegQuality = 92;
+// The picture's and the tune's base64 text goes into the page in elements
+// of at most this many characters (a multiple of 4, so that each piece
+// decodes alone): some engines read one long element's text in a time that
+// grows with the square of its length.
+constexpr size_t kPieceChars = 1 << 20;
 constexpr mode_t kPageMode = 0644;
 
 std::string_view view(const QByteArray& b) { return {b.constData(), static_cast<size_t>(b.size())}; }
@@ -233,6 +238,21 @@ std::vector<std::string_view> fill(std::string_view page,
   return pieces;
 }
 
+// Base64 text for the element `<script type="text/plain" id="ID">` of the
+// page template: the first piece, then each further one in an element of its
+// own, `</script><script type="text/plain" class="ID">` between them.
+std::string pieces(std::string_view base64, std::string_view id) {
+  const std::string between = "</script><script type=\"text/plain\" class=\"" + std::string(id) + "\">";
+  std::string out;
+  out.reserve(base64.size() + base64.size() / kPieceChars * between.size());
+  for (size_t at = 0; at < base64.size(); at += kPieceChars) {
+    if (at)
+      out += between;
+    out += base64.substr(at, kPieceChars);
+  }
+  return out;
+}
+
 // The text of the element of a page that starts with `opening`; nothing
 // when there is none.
 std::optional<std::string_view> element_text(std::string_view page, std::string_view opening) {
@@ -412,10 +432,10 @@ Said write_web_show(const QString& path, const Parts& parts_in, Kind kind, bool 
   }
   const std::string json = show_json(kind, parts.start_mode, pic, info, parts.hotspots.bytes,
                                      tune ? &*tune : nullptr);
-  const std::string picture64 = base64(pic.bytes);
+  const std::string picture64 = pieces(base64(pic.bytes), "picture");
   pic.bytes.clear();
   pic.bytes.shrink_to_fit();
-  const std::string sound64 = tune ? base64(tune->mp3) : std::string();
+  const std::string sound64 = tune ? pieces(base64(tune->mp3), "tune") : std::string();
   const std::string csp = "default-src 'none'; script-src 'sha256-" + sha256(page->script) +
                           "'; style-src 'sha256-" + sha256(page->style) +
                           "'; img-src data: blob:; media-src data: blob:";
@@ -448,11 +468,36 @@ bool is_web_page(std::string_view bytes) {
   return head.size() == 15 && QByteArray(head.data(), 15).toLower() == "<!doctype html>";
 }
 
+namespace {
+
+// The base64 text of the element with that id and of the pieces that
+// follow it (see pieces()); pages written before there were pieces have
+// only the one element.
+std::optional<std::string> pieces_text(std::string_view page, std::string_view id) {
+  auto first = element_text(page, "id=\"" + std::string(id) + "\">");
+  if (!first)
+    return std::nullopt;
+  std::string text(*first);
+  const std::string next = "</script><script type=\"text/plain\" class=\"" + std::string(id) + "\">";
+  for (size_t at = static_cast<size_t>(first->data() + first->size() - page.data());
+       page.substr(at, next.size()) == next;) {
+    const size_t from = at + next.size();
+    const size_t to = page.find("</script>", from);
+    if (to == std::string_view::npos)
+      break;
+    text += page.substr(from, to - from);
+    at = to;
+  }
+  return text;
+}
+
+}  // namespace
+
 WebShowRead read_web_show(std::string_view page) {
   WebShowRead r;
   const auto json = element_text(page, "id=\"show\">");
-  const auto picture = element_text(page, "id=\"picture\">");
-  const auto sound = element_text(page, "id=\"tune\">");
+  const auto picture = pieces_text(page, "picture");
+  const auto sound = pieces_text(page, "tune");
   if (!json || !picture || !sound) {
     r.error = "is no web show of Tormelin";
     return r;

@@ -1,7 +1,8 @@
-"""Headless Chromium and Firefox ESR, driven alike over their own remote
-protocols: Chromium over the DevTools protocol, Firefox over WebDriver BiDi.
+"""Headless Chromium, Firefox ESR and WebKitGTK, driven alike over their own
+remote protocols: Chromium over the DevTools protocol, Firefox over WebDriver
+BiDi, WebKit over classic WebDriver (it needs an X display: Xvfb).
 
-    with browsers.launch("chromium") as b:     # or "firefox"
+    with browsers.launch("chromium") as b:     # or "firefox", "webkit"
         b.open("file:///tmp/page.html")
         b.eval("document.body.dataset.ready")  # the value, through JSON
         b.key("h"); b.click(100, 200); b.move(10, 10)
@@ -21,9 +22,12 @@ import json
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import time
+import urllib.error
+import urllib.request
 
 import websocket
 
@@ -42,6 +46,7 @@ _KEYS = {
     "ArrowDown": ("ArrowDown", 40, "\ue015"),
     "Escape": ("Escape", 27, "\ue00c"),
     "Enter": ("Enter", 13, "\ue007"),
+    "Tab": ("Tab", 9, "\ue004"),
     "F11": ("F11", 122, "\ue03b"),
     "+": ("NumpadAdd", 107, "+"),
     "-": ("Minus", 189, "-"),
@@ -128,8 +133,9 @@ class _Socket:
 class Browser:
     name = "?"
 
-    def __init__(self, width, height):
+    def __init__(self, width, height, scale=1, touch=False):
         self.width, self.height = width, height
+        self.scale, self.touch = scale, touch
         self.dir = tempfile.mkdtemp(prefix="tormelin-%s-" % self.name)
         self.profile = os.path.join(self.dir, "profile")
         os.mkdir(self.profile)
@@ -152,6 +158,14 @@ class Browser:
         raise NotImplementedError
 
     def move(self, x, y):
+        raise NotImplementedError
+
+    def tap(self, x, y):
+        """A finger's tap (a touch screen's, where the browser has one)."""
+        raise NotImplementedError
+
+    def resize(self, width, height):
+        """The page's viewport at a new size, as a turned phone has it."""
         raise NotImplementedError
 
     def screenshot(self):
@@ -279,8 +293,8 @@ def _port_and_path(text):
 class Chromium(Browser):
     name = "chromium"
 
-    def __init__(self, width=1280, height=800, downloads=None):
-        super().__init__(width, height)
+    def __init__(self, width=1280, height=800, scale=1, touch=False, downloads=None):
+        super().__init__(width, height, scale, touch)
         self.session = None
         self.loaded = False
         try:
@@ -302,9 +316,12 @@ class Chromium(Browser):
                                           {"targetId": self.target, "flatten": True})["sessionId"]
             for domain in ("Page", "Network", "Runtime"):
                 self._page(domain + ".enable")
-            self._page("Emulation.setDeviceMetricsOverride",
-                       {"width": width, "height": height, "deviceScaleFactor": 0,
-                        "mobile": False})
+            self.resize(width, height)
+            if touch:
+                # A phone's or tablet's screen: touch events and a coarse
+                # pointer.
+                self._page("Emulation.setTouchEmulationEnabled",
+                           {"enabled": True, "maxTouchPoints": 5})
             self.add_script(_BLOCKED_RECORDER)
             if downloads:
                 self.downloads_to(downloads)
@@ -361,6 +378,22 @@ class Chromium(Browser):
         for kind in ("mousePressed", "mouseReleased"):
             self._mouse(kind, x, y, button="left", clickCount=1)
 
+    def tap(self, x, y):
+        point = [{"x": x, "y": y, "id": 1}]
+        self._page("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": point})
+        self._page("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def resize(self, width, height):
+        self.width, self.height = width, height
+        angle = 90 if self.touch and width > height else 0
+        params = {"width": width, "height": height,
+                  "deviceScaleFactor": self.scale if self.scale != 1 else 0,
+                  "mobile": self.touch}
+        if self.touch:
+            params["screenOrientation"] = {
+                "type": "landscapePrimary" if angle else "portraitPrimary", "angle": angle}
+        self._page("Emulation.setDeviceMetricsOverride", params)
+
     def screenshot(self):
         return base64.b64decode(self._page("Page.captureScreenshot", {"format": "png"})["data"])
 
@@ -397,6 +430,19 @@ class Chromium(Browser):
         self.sock.call("Browser.setDownloadBehavior", {"behavior": "allow",
                                                        "downloadPath": folder})
 
+    def emulate_media(self, features):
+        """Media features as the page sees them, e.g.
+        {"prefers-reduced-motion": "reduce"}; {} for the machine's own."""
+        self._page("Emulation.setEmulatedMedia",
+                   {"features": [{"name": k, "value": v} for k, v in features.items()]})
+
+    def run_script(self, source):
+        """Runs a script's text in the page, outside the page's own
+        Content-Security-Policy (as the developer tools' console does)."""
+        reply = self._page("Runtime.evaluate", {"expression": source}, 60)
+        if "exceptionDetails" in reply:
+            raise BrowserError("chromium: a script failed: %s" % reply["exceptionDetails"].get("text"))
+
     def add_script(self, function):
         self._page("Page.addScriptToEvaluateOnNewDocument", {"source": "(%s)()" % function})
 
@@ -407,12 +453,15 @@ class Chromium(Browser):
 class Firefox(Browser):
     name = "firefox"
 
-    def __init__(self, width=1280, height=800, downloads=None):
-        super().__init__(width, height)
+    def __init__(self, width=1280, height=800, scale=1, touch=False, downloads=None):
+        super().__init__(width, height, scale, touch)
         self.download_dir = downloads
         # No sound device here: a stand-in audio output lets Web Audio run.
         with open(os.path.join(self.profile, "user.js"), "w") as f:
             f.write('user_pref("media.cubeb.force_mock_context", true);\n')
+            # Sound only after a gesture, Web Audio's too.
+            f.write('user_pref("media.autoplay.default", 1);\n')
+            f.write('user_pref("media.autoplay.block-webaudio", true);\n')
             if downloads:
                 for name, value in (("browser.download.folderList", 2),
                                     ("browser.download.dir", downloads),
@@ -435,9 +484,7 @@ class Firefox(Browser):
             self.context = self.sock.call("browsingContext.getTree")["contexts"][0]["context"]
             self.sock.call("session.subscribe", {"events": ["network.beforeRequestSent"]})
             self.add_script(_BLOCKED_RECORDER)
-            self.sock.call("browsingContext.setViewport",
-                           {"context": self.context,
-                            "viewport": {"width": width, "height": height}})
+            self.resize(width, height)
         except BaseException:
             self.close()
             raise
@@ -483,6 +530,20 @@ class Firefox(Browser):
     def click(self, x, y):
         self._pointer(x, y, [{"type": "pointerDown", "button": 0},
                              {"type": "pointerUp", "button": 0}])
+
+    def tap(self, x, y):
+        self._actions({"type": "pointer", "id": "finger",
+                       "parameters": {"pointerType": "touch"},
+                       "actions": [{"type": "pointerMove", "x": int(round(x)),
+                                    "y": int(round(y))},
+                                   {"type": "pointerDown", "button": 0},
+                                   {"type": "pointerUp", "button": 0}]})
+
+    def resize(self, width, height):
+        self.width, self.height = width, height
+        self.sock.call("browsingContext.setViewport",
+                       {"context": self.context, "devicePixelRatio": self.scale,
+                        "viewport": {"width": width, "height": height}})
 
     def screenshot(self):
         return base64.b64decode(self.sock.call("browsingContext.captureScreenshot",
@@ -531,12 +592,138 @@ class Firefox(Browser):
         self.sock.call("script.addPreloadScript", {"functionDeclaration": function})
 
 
-BROWSERS = {"chromium": Chromium, "firefox": Firefox}
+class WebKit(Browser):
+    """WebKitGTK's MiniBrowser through WebKitWebDriver (classic WebDriver
+    over HTTP). It needs an X display (Xvfb), has no touch screen, no device
+    pixel ratio of its own choosing and no scripts run before a page's:
+    `requests` lists what the page's resource timing saw, blocked() is
+    None."""
+    name = "webkit"
+    BINARY = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
+
+    def __init__(self, width=1280, height=800, scale=1, touch=False, downloads=None):
+        if downloads:
+            raise BrowserError("webkit: this driver cannot save downloads")
+        super().__init__(width, height, scale, touch)
+        self.base = None
+        try:
+            if not os.environ.get("DISPLAY"):
+                raise BrowserError("webkit: no X display (run it under Xvfb)")
+            with socket.socket() as s:
+                s.bind(("127.0.0.1", 0))
+                port = s.getsockname()[1]
+            self._start(["WebKitWebDriver", "--port=%d" % port])
+            self.base = "http://127.0.0.1:%d" % port
+            deadline = time.monotonic() + 30
+            while True:
+                try:
+                    self._http("GET", "/status")
+                    break
+                except (OSError, BrowserError):
+                    if time.monotonic() > deadline or self.proc.poll() is not None:
+                        raise BrowserError("webkit: the driver did not start: " + self.log_tail())
+                    time.sleep(0.1)
+            caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
+                "binary": self.BINARY, "args": ["--automation"]}}}}
+            self.session = self._http("POST", "/session", caps, timeout=120)["sessionId"]
+            self.resize(width, height)
+        except BaseException:
+            self.close()
+            raise
+
+    def _http(self, method, path, body=None, timeout=60):
+        data = None if body is None else json.dumps(body).encode()
+        req = urllib.request.Request(self.base + path, data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(req, timeout=timeout) as r:
+                return json.loads(r.read() or b"{}").get("value")
+        except urllib.error.HTTPError as e:
+            raise BrowserError("webkit: %s %s: %s" % (method, path, e.read()[:500])) from None
+
+    def _session(self, method, path, body=None, timeout=60):
+        return self._http(method, "/session/%s%s" % (self.session, path), body, timeout)
+
+    def open(self, url, timeout=30):
+        self._session("POST", "/url", {"url": url}, timeout)
+        self.requests = [url] + self.eval(
+            "performance.getEntriesByType('resource').map((e) => e.name)")
+
+    def eval(self, expression, timeout=30):
+        script = ("const done = arguments[arguments.length - 1];"
+                  "(%s).then((v) => done({value: v}), (e) => done({error: String(e)}));"
+                  % _wrap(expression))
+        self._session("POST", "/timeouts", {"script": int(timeout * 1000)})
+        reply = self._session("POST", "/execute/async", {"script": script, "args": []},
+                              timeout + 10)
+        if "error" in reply:
+            raise BrowserError("webkit: %s: %s" % (expression, reply["error"]))
+        return json.loads(reply["value"])
+
+    def _actions(self, source):
+        self._session("POST", "/actions", {"actions": [source]})
+        self._session("DELETE", "/actions")
+
+    def key(self, key):
+        value = _key_info(key)[2]
+        self._actions({"type": "key", "id": "keyboard",
+                       "actions": [{"type": "keyDown", "value": value},
+                                   {"type": "keyUp", "value": value}]})
+
+    def _pointer(self, x, y, steps, kind="mouse"):
+        self._actions({"type": "pointer", "id": kind, "parameters": {"pointerType": kind},
+                       "actions": [{"type": "pointerMove", "x": int(round(x)),
+                                    "y": int(round(y))}] + steps})
+
+    def move(self, x, y):
+        self._pointer(x, y, [])
+
+    def click(self, x, y):
+        self._pointer(x, y, [{"type": "pointerDown", "button": 0},
+                             {"type": "pointerUp", "button": 0}])
+
+    tap = click   # no touch screen: a finger is a mouse here
+
+    def resize(self, width, height):
+        # The window holds the page and MiniBrowser's own bars: grown by
+        # what they take, the page gets width x height.
+        self.width, self.height = width, height
+        self._session("POST", "/window/rect", {"width": width, "height": height})
+        for _ in range(3):
+            w, h = self.eval("[innerWidth, innerHeight]")
+            if (w, h) == (width, height):
+                return
+            rect = self._session("GET", "/window/rect")
+            self._session("POST", "/window/rect", {"width": rect["width"] + width - w,
+                                                   "height": rect["height"] + height - h})
+            time.sleep(0.2)
+
+    def screenshot(self):
+        return base64.b64decode(self._session("GET", "/screenshot"))
+
+    def title(self):
+        return self._session("GET", "/title")
+
+    def blocked(self):
+        return None
+
+    def close(self):
+        if self.base and getattr(self, "session", None):
+            try:
+                self._http("DELETE", "/session/" + self.session, timeout=10)
+            except Exception:
+                pass
+        super().close()
 
 
-def launch(name, width=1280, height=800, downloads=None):
-    """A browser; downloads names the folder that it saves downloads into."""
-    return BROWSERS[name](width, height, downloads)
+BROWSERS = {"chromium": Chromium, "firefox": Firefox, "webkit": WebKit}
+
+
+def launch(name, width=1280, height=800, scale=1, touch=False, downloads=None):
+    """A browser whose page is width x height CSS px at `scale` device
+    pixels each; `touch` makes it a touch screen where the engine can;
+    `downloads` names the folder that it saves downloads into."""
+    return BROWSERS[name](width, height, scale, touch, downloads)
 
 
 def exit_on_signals():

@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Web shows written by the packer, opened from file:// in headless Chromium
 and Firefox: title, movement by time, markers, texts shown literally, the
-tune's decoded length, no request leaving the file, and a picture that the
-browser cannot decode.
+tune's decoded length, no request leaving the file, a picture that the
+browser cannot decode; then phones and tablets in both orientations
+(Chromium as a touch screen, Firefox as windows of their sizes): every
+control inside the screen and large enough for a finger, taps on H, a
+marker and stop, a turn of the screen; and a desktop's bar as designed.
 
-Usage: web_e2e.py PACK BIG_PICTURE_FILE SOUND_FIXTURE [chromium|firefox ...]
+Usage: web_e2e.py PACK BIG_PICTURE_FILE SOUND_FIXTURE [chromium|firefox|webkit ...]
 One browser of each kind opens every page in turn.
 """
 import base64
@@ -157,7 +160,8 @@ def write_pages(work, pack, picture_file, fixture):
     with open(tall_page, encoding="utf-8") as f:
         html = f.read()
     junk = base64.b64encode(b"\x89PNG\r\n\x1a\n" + bytes(range(256)) * 40).decode()
-    html, n = re.subn(r'(<script type="text/plain" id="picture">)[^<]*(</script>)',
+    html, n = re.subn(r'(<script type="text/plain" id="picture">)[^<]*(</script>)'
+                      r'(<script type="text/plain" class="picture">[^<]*</script>)*',
                       lambda m: m.group(1) + junk + m.group(2), html)
     R.check("broken page made from the tall page", n == 1)
     with open(broken, "w", encoding="utf-8") as f:
@@ -198,7 +202,7 @@ def check_written(page):
         R.check(name + ": sound.seconds %.4f is the tune's %.3f" % (seconds, page.sound),
                 near(seconds, page.sound, page.sound * 0.01))
     for n, _, _, text in page.packed_hotspots:
-        raw = text[:12]
+        raw = text[:20]
         R.check(name + ": text %d not in the page as it stands" % n, raw not in html)
 
 
@@ -245,12 +249,78 @@ JS_SPEED = """(async (ms, hog) => {
           inline: strip.style.transform};
 })(%d, %d)"""
 
+# The tune's base64 text: its element's and its pieces' after it.
 JS_DECODE_SOUND = """(async () => {
-  const text = document.getElementById('tune').textContent.trim();
+  const text = [document.getElementById('tune'), ...document.querySelectorAll('script.tune')]
+    .map((e) => e.textContent.trim()).join('');
   const bytes = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
   const buffer = await new OfflineAudioContext(1, 1, 44100).decodeAudioData(bytes.buffer);
   return buffer.duration;
 })()"""
+
+
+# Runs before a page's scripts: counts the page's tune decodes and keeps
+# its audio context as window.__tuneContext.
+_TUNE_WATCH = """() => {
+  const C = window.AudioContext;
+  if (!C) return;
+  const decode = C.prototype.decodeAudioData;
+  let n = 0;
+  C.prototype.decodeAudioData = function (...args) { n++; return decode.apply(this, args); };
+  Object.defineProperty(window, '__tuneDecodes', {get: () => n});
+  window.AudioContext = class extends C {
+    constructor(...args) { super(...args); window.__tuneContext = this; }
+  };
+}"""
+
+
+# Runs before a page's scripts: odd browsers. With ?nodecode in its address
+# the page's img.decode() rejects, as browsers may do for a large picture
+# that they can still draw; with ?noaudio there is no Web Audio.
+_ODD_BROWSER = """() => {
+  if (location.search.includes('nodecode')) {
+    HTMLImageElement.prototype.decode = function () {
+      return Promise.reject(new DOMException('refused', 'EncodingError'));
+    };
+  }
+  if (location.search.includes('noaudio')) {
+    delete window.AudioContext;
+    delete window.webkitAudioContext;
+  }
+}"""
+
+
+def check_odd_browsers(b, pages, name):
+    """A refused decode() is no broken picture: the show starts; a picture
+    that cannot be drawn still gets the message. Without Web Audio the
+    sound button is hidden and the show runs."""
+    b.open(pages["tall"].url + "?nodecode")
+    state = b.wait("document.body.dataset.ready === '1' || document.body.dataset.error || ''")
+    R.check("%s: decode() refused, the picture still shown (%r)" % (name, state), state is True)
+    b.open(pages["broken"].url + "?nodecode")
+    state = b.wait("document.body.dataset.error || document.body.dataset.ready || ''")
+    R.check("%s: decode() refused, a broken picture still said (%r)" % (name, state),
+            state == "picture")
+    b.open(pages["wide"].url + "?noaudio")
+    b.wait("document.body.dataset.ready === '1'")
+    b.key("h")
+    seen = b.eval("[typeof AudioContext, %s(document.getElementById('sound')),"
+                  " document.body.dataset.sound, document.body.dataset.moving]" % JS_VISIBLE)
+    R.check("%s: without Web Audio no sound button, the show runs %r" % (name, seen),
+            seen == ["undefined", False, "off", "1"])
+
+
+def check_tune_waits(b, page, tag):
+    """Where the browser holds sound back until a gesture, the tune waits
+    undecoded (a long one takes hundreds of megabytes decoded); where it
+    lets it play at once (Chromium here), it is decoded once, to play."""
+    running = b.eval("window.__tuneContext.state === 'running'")
+    if running:
+        b.poll("document.body.dataset.sound === 'playing'", timeout=5)
+    state = b.eval("[document.body.dataset.sound, window.__tuneDecodes]")
+    R.check("%s: the tune decoded only to play (%s, %s decodes, sound %s)" %
+            (tag, state[0], state[1], "let to play" if running else "held back"),
+            state == (["playing", 1] if running else ["waiting", 0]))
 
 
 def open_page(b, page, tag):
@@ -299,12 +369,17 @@ def check_markers(b, page, tag):
     tip = b.eval("document.getElementById('hot').title")
     R.check(tag + ": H tool tip %r" % tip, tip == "Hotspots anzeigen, Anzahl: %d" % count)
     R.check(tag + ": no marker before H", b.eval(JS_MARKERS)["markers"] == [])
+    # Stop, so that the pointer stays over what it is put on, and back at
+    # the start place (a new size puts it there), however long it moved.
+    b.key(" ")
+    b.wait("document.body.dataset.moving === '0'", timeout=5)
+    b.key("-")
+    b.key("0")
     b.key("h")
     copies = 2 if page.kind == "wide" else 1
     b.wait("(%s).markers.length >= %d" % (JS_MARKERS, copies * count), timeout=5)
-    # Stop, so that the pointer stays over what it is put on.
-    b.key(" ")
-    b.wait("document.body.dataset.moving === '0'", timeout=5)
+    # The picture takes its new place with the next frame.
+    b.eval("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))")
     seen = b.eval(JS_MARKERS)
     ms = seen["markers"]
     R.check("%s: %d markers after H" % (tag, len(ms)), len(ms) == copies * count, ms)
@@ -367,6 +442,16 @@ def check_sound(b, page, tag):
         b.poll("document.body.dataset.sound === '%s'" % want, timeout=3)
         state = b.eval("document.body.dataset.sound")
         R.check("%s: M: sound %s" % (tag, state), state == want)
+    if b.name != "webkit":
+        # A call or a locked screen suspends the tune's context: the page no
+        # longer says it plays, and the next key brings it back.
+        b.eval("window.__tuneContext.suspend()")
+        R.check(tag + ": suspended, the tune is not said to play",
+                b.poll("document.body.dataset.sound === 'waiting'", timeout=3))
+        b.key("]")
+        R.check(tag + ": the next key resumes it",
+                b.poll("document.body.dataset.sound === 'playing' &&"
+                       " window.__tuneContext.state === 'running'", timeout=5))
     show = b.eval("JSON.parse(document.getElementById('show').textContent).sound")
     seconds = b.eval(JS_DECODE_SOUND, timeout=30)
     R.check("%s: tune decodes to %.4f s (written %.4f s, made %.3f s)" %
@@ -410,20 +495,274 @@ def check_recorder(b, tag, work):
             any(":%d/" % port in u for u in b.requests), b.requests)
 
 
+# --- phones and tablets -----------------------------------------------------
+
+# CSS px and device pixel ratio: phones and a tablet in both orientations.
+SCREENS = [
+    ("phone", 390, 844, 3), ("phone", 844, 390, 3),
+    ("small phone", 320, 568, 2), ("small phone", 568, 320, 2),
+    ("tablet", 768, 1024, 2), ("tablet", 1024, 768, 2),
+]
+TOUCH_TARGET = 44   # CSS px, a finger's target on a touch screen
+
+# Every control the receiver can use: where it is, how large, and whether a
+# tap at its middle reaches it.
+JS_CONTROLS = """(() => {
+  const vis = %s;
+  const out = [];
+  for (const e of document.querySelectorAll('#frame button, #frame input, #frame .arrow, #pan')) {
+    if (!vis(e)) continue;
+    const r = e.getBoundingClientRect();
+    const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    out.push({name: e.id || e.className, rect: [r.left, r.top, r.right, r.bottom],
+              reached: !!hit && (hit === e || e.contains(hit) || hit.contains(e))});
+  }
+  return {controls: out, touch: document.body.classList.contains('touch'),
+          width: innerWidth, height: innerHeight,
+          scrollWidth: document.documentElement.scrollWidth,
+          bar: document.getElementById('toolbar').getBoundingClientRect().top};
+})()""" % JS_VISIBLE
+
+JS_VIEW = """(() => {
+  const img = document.querySelector('#strip img.copy').getBoundingClientRect();
+  const stage = document.getElementById('stage').getBoundingClientRect();
+  const bar = document.getElementById('toolbar').getBoundingClientRect();
+  return {size: document.getElementById('size').value, img: [img.left, img.top, img.width, img.height],
+          stage: [stage.left, stage.top, stage.right, stage.bottom], bar: bar.top};
+})()"""
+
+
+def centre(rect):
+    return (rect[0] + rect[2]) / 2, (rect[1] + rect[3]) / 2
+
+
+def check_controls(b, tag, touch_wanted):
+    seen = b.eval(JS_CONTROLS)
+    w, h = seen["width"], seen["height"]
+    R.check("%s: bar for fingers %s" % (tag, seen["touch"]), seen["touch"] == touch_wanted)
+    outside = [c["name"] for c in seen["controls"]
+               if c["rect"][0] < 0 or c["rect"][1] < 0 or c["rect"][2] > w + 0.5 or
+               c["rect"][3] > h + 0.5 or not c["reached"]]
+    R.check("%s: %d controls inside the screen and reached" % (tag, len(seen["controls"])),
+            len(seen["controls"]) >= 4 and not outside, outside)
+    if touch_wanted:
+        small = [(c["name"], round(c["rect"][2] - c["rect"][0]), round(c["rect"][3] - c["rect"][1]))
+                 for c in seen["controls"]
+                 if c["rect"][2] - c["rect"][0] < TOUCH_TARGET - 0.5 or
+                 c["rect"][3] - c["rect"][1] < TOUCH_TARGET - 0.5]
+        R.check("%s: every control at least %d px a side" % (tag, TOUCH_TARGET), not small, small)
+    R.check("%s: nothing overflows sideways (%d in %d)" % (tag, seen["scrollWidth"], w),
+            seen["scrollWidth"] <= w)
+    return {c["name"]: c["rect"] for c in seen["controls"]}
+
+
+def check_taps(b, page, tag, controls):
+    """H, a marker 20 px beside its middle, its popup inside the screen,
+    stop: all by a finger."""
+    b.tap(*centre(controls["hot"]))
+    b.wait("(%s).markers.length > 0" % JS_MARKERS, timeout=5)
+    b.tap(*centre(controls["play"]))
+    R.check(tag + ": a tap on stop stops",
+            b.poll("document.body.dataset.moving === '0'", timeout=3))
+    seen = b.eval(JS_MARKERS)
+    bar = b.eval("document.getElementById('toolbar').getBoundingClientRect().top")
+    spots = [m for m in seen["markers"] if m["onTop"] and 25 <= m["centre"][0] < b.width - 25 and
+             25 <= m["centre"][1] < bar - 25]
+    if R.check(tag + ": a marker in view", spots, seen["markers"]):
+        m = spots[0]
+        b.tap(m["centre"][0] + 18, m["centre"][1] + 18)
+        shown = b.poll("%s(document.getElementById('popup'))" % JS_VISIBLE, timeout=3)
+        R.check(tag + ": a tap beside marker %d opens its text" % m["n"], shown)
+        r = b.eval("(() => { const r = document.getElementById('popup').getBoundingClientRect();"
+                   " return [r.left, r.top, r.right, r.bottom]; })()")
+        R.check(tag + ": the popup inside the screen above the bar %r" % r,
+                r[0] >= 0 and r[1] >= 0 and r[2] <= b.width + 0.5 and r[3] <= bar + 0.5)
+    b.tap(*centre(controls["hot"]))
+    b.tap(*centre(controls["play"]))
+
+
+def check_rotation(b, page, tag, w, h):
+    """A chosen size and the picture's place survive turning the screen."""
+    b.resize(w, h)
+    b.wait("document.body.dataset.ready === '1'")
+    b.key("-")
+    before = b.eval(JS_VIEW)
+    b.resize(h, w)
+    b.eval("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))")
+    after = b.eval(JS_VIEW)
+    R.check("%s: size %s%% kept when turned" % (tag, before["size"]),
+            after["size"] == before["size"] and near(after["img"][2], before["img"][2], 1), after)
+    img, stage = after["img"], after["stage"]
+    if page.kind == "wide":
+        room = (stage[1] + after["bar"]) / 2
+        R.check("%s: turned, the picture centred above the bar (%.1f, %.1f)" %
+                (tag, img[1] + img[3] / 2, room), near(img[1] + img[3] / 2, room, 1.5))
+    else:
+        room = (stage[0] + stage[2]) / 2
+        R.check("%s: turned, the picture centred across (%.1f, %.1f)" %
+                (tag, img[0] + img[2] / 2, room), near(img[0] + img[2] / 2, room, 1.5))
+
+
+def check_desktop_bar(b, pages, name):
+    """A desktop with a mouse keeps the viewers' design: the wide bar's
+    buttons at their places, 25 x 19 px, at 1024 px and wider."""
+    b.resize(1024, 768)
+    b.open(pages["wide"].url)
+    b.wait("document.body.dataset.ready === '1'")
+    controls = check_controls(b, name + " wide desktop 1024x768", False)
+    frame = b.eval("document.getElementById('frame').getBoundingClientRect().left")
+    hot, full = controls.get("hot", [0] * 4), controls.get("full", [0] * 4)
+    R.check("%s wide desktop: buttons at the design's places" % name,
+            [round(v - frame) for v in (hot[0], hot[2], full[0], full[2])] == [612, 637, 836, 861]
+            and round(hot[3] - hot[1]) == 19, (hot, full, frame))
+
+
+# --- everyone -------------------------------------------------------------
+
+AXE_SCRIPT = os.path.join(
+    os.environ.get("TORMELIN_NPM_DIR") or
+    os.path.join(os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"),
+                 "tormelin-npm"), "node_modules", "axe-core", "axe.min.js")
+
+# The show's own look that an accessibility rule finds fault with: the pan
+# strip's white text on the viewers' olive (contrast 4.2, the rule asks 4.5).
+OWN_LOOK = {("color-contrast", "#pan")}
+
+JS_AXE = """axe.run(document).then((r) => r.violations.map((v) => ({
+  id: v.id, impact: v.impact, nodes: v.nodes.map((n) => n.target.join(' '))})))"""
+
+JS_NAMES = """[...document.querySelectorAll('#frame button, #frame input')]
+  .filter((e) => !e.hidden).map((e) => [e.id, e.getAttribute('aria-label') || ''])"""
+
+
+def check_everyone(b, pages):
+    """axe-core on both pages (with a marker's text open on the wide one),
+    German names, keyboard focus seen, and less motion asked for."""
+    with open(AXE_SCRIPT) as f:
+        axe = f.read()
+    b.resize(1366, 768)
+    for key in ("wide", "tall"):
+        page = pages[key]
+        tag = "chromium %s" % os.path.basename(page.path)
+        b.open(page.url)
+        b.wait("document.body.dataset.ready === '1'")
+        if page.hotspots:
+            b.key("h")
+            b.key(" ")
+            m = b.wait("(%s).markers.find((m) => m.onTop && m.centre[0] > 0 && "
+                       "m.centre[0] < innerWidth)" % JS_MARKERS)
+            b.move(*m["centre"])
+            b.wait("%s(document.getElementById('popup'))" % JS_VISIBLE, timeout=3)
+            live = b.eval("document.getElementById('popup').getAttribute('aria-live')")
+            R.check(tag + ": the open text is read out (aria-live %r)" % live, live == "polite")
+        b.run_script(axe)
+        found = b.eval(JS_AXE, timeout=60)
+        bad = [v for v in found if v["impact"] in ("critical", "serious") and
+               not all((v["id"], n) in OWN_LOOK for n in v["nodes"])]
+        R.check("%s: no critical or serious axe-core finding besides the show's look "
+                "(%d findings in all)" % (tag, len(found)), not bad, bad)
+        names = b.eval(JS_NAMES)
+        R.check(tag + ": every control has a German name",
+                names and all(n for _, n in names) and
+                not any(w in n for _, n in names for w in ("Speed", "Size", "Start/Stop ")),
+                names)
+        # Tab from the page's start: the first control focused shows it.
+        b.key("Tab")
+        focus = b.eval("[document.activeElement.id,"
+                       " getComputedStyle(document.activeElement).outlineStyle]")
+        R.check("%s: focus seen on %s (outline %s)" % (tag, focus[0], focus[1]),
+                focus[0] != "" and focus[1] not in ("none", ""), focus)
+    b.emulate_media({"prefers-reduced-motion": "reduce"})
+    try:
+        for key in ("wide", "tall"):
+            tag = "chromium %s reduced motion" % key
+            b.open(pages[key].url)
+            b.wait("document.body.dataset.ready === '1'")
+            b.eval("new Promise((r) => setTimeout(r, 300))")
+            still = b.eval("[document.body.dataset.moving,"
+                           " document.getElementById('play').className,"
+                           " document.getElementById('play').getAttribute('aria-label')]")
+            R.check("%s: starts still, the button shows how it starts %r" % (tag, still),
+                    still == ["0", "symbol start", "Bildlauf starten"])
+            b.key(" ")
+            R.check(tag + ": Space starts it",
+                    b.poll("document.body.dataset.moving === '1'", timeout=3))
+    finally:
+        b.emulate_media({})
+
+
+def check_fitting_start(b, page, tag):
+    """On a phone turned sideways the wide picture starts at the size that
+    fits its height above the bar; the size bar still reaches 100 %."""
+    b.scale = 3
+    b.resize(844, 390)
+    b.open(page.url)
+    b.wait("document.body.dataset.ready === '1'")
+    seen = b.eval(JS_VIEW)
+    top, height = seen["img"][1], seen["img"][3]
+    room = seen["bar"] - seen["stage"][1]
+    R.check("%s: starts at %s%%, %.0f px high in %.0f px above the bar" %
+            (tag, seen["size"], height, room),
+            height <= room + 0.5 and height > room * 0.9 and top >= seen["stage"][1] - 0.5)
+    R.check(tag + ": the size bar still reaches 100 %",
+            b.eval("Number(document.getElementById('size').max) >= 100"))
+
+
+def run_screens(name, pages):
+    """The pages on phones and tablets: a touch screen where the engine
+    emulates one, else a window of that size and a mouse."""
+    t0 = time.monotonic()
+    touch = name == "chromium"
+    with browsers.launch(name, 390, 844, 3, touch=touch) as b:
+        for key in ("wide", "tall"):
+            page = pages[key]
+            # Opened once, then shown on each screen in turn as a window
+            # that changes its size.
+            for i, (kind, w, h, scale) in enumerate(SCREENS):
+                tag = "%s %s %s %dx%d" % (name, key, kind, w, h)
+                b.scale = scale
+                b.resize(w, h)
+                if i == 0:
+                    b.open(page.url)
+                b.wait("document.body.dataset.ready === '1'")
+                b.eval("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))")
+                # Without a touch screen the viewers' own bar stays where it fits.
+                fits = w >= 877 if key == "wide" else h >= 590
+                controls = check_controls(b, tag, touch or not fits)
+                if touch and key == "wide" and kind != "tablet":
+                    R.group(tag + " taps", check_taps, b, page, tag, controls)
+            R.group("%s %s rotation" % (name, key), check_rotation, b, page,
+                    "%s %s phone" % (name, key), 390, 844)
+        if touch:
+            R.group(name + " fitting start", check_fitting_start, b, pages["wide"],
+                    name + " wide phone 844x390")
+    print("== %s screens done in %.1f s" % (name, time.monotonic() - t0))
+
+
 def run_browser(name, pages, work):
     t0 = time.monotonic()
     with browsers.launch(name, 1280, 800) as b:
         print("== %s (started in %.1f s)" % (name, time.monotonic() - t0))
-        R.group(name + ": recorder", check_recorder, b, name, work)
+        if name != "webkit":
+            b.add_script(_TUNE_WATCH)
+            b.add_script(_ODD_BROWSER)
+        # WebKit's driver sees no request (see browsers.WebKit); the other
+        # two engines check what the pages ask for.
+        checks_requests = name != "webkit"
+        if checks_requests:
+            R.group(name + ": recorder", check_recorder, b, name, work)
         for key, speed_by_time in (("wide", True), ("tall", False)):
             page = pages[key]
             tag = "%s %s" % (name, os.path.basename(page.path))
             R.group(tag, open_page, b, page, tag)
+            if name != "webkit":
+                R.group(tag + " tune", check_tune_waits, b, page, tag)
             R.group(tag + " title", check_title, b, page, tag)
             R.group(tag + " movement", check_movement, b, page, tag, speed_by_time)
             R.group(tag + " markers", check_markers, b, page, tag)
             R.group(tag + " sound", check_sound, b, page, tag)
-            R.group(tag + " requests", check_requests, b, page, tag)
+            if checks_requests:
+                R.group(tag + " requests", check_requests, b, page, tag)
         page = pages["copy"]
         tag = "%s %s" % (name, os.path.basename(page.path))
         R.group(tag, open_page, b, page, tag)
@@ -431,8 +770,15 @@ def run_browser(name, pages, work):
         page = pages["broken"]
         tag = "%s %s" % (name, os.path.basename(page.path))
         R.group(tag, check_broken, b, page, tag)
-        R.group(tag + " requests", check_requests, b, page, tag)
+        if checks_requests:
+            R.group(tag + " requests", check_requests, b, page, tag)
+        R.group(name + " desktop bar", check_desktop_bar, b, pages, name)
+        if name != "webkit":
+            R.group(name + " odd browsers", check_odd_browsers, b, pages, name)
+        if name == "chromium":
+            R.group(name + " everyone", check_everyone, b, pages)
     print("== %s done in %.1f s" % (name, time.monotonic() - t0))
+    R.group(name + " screens", run_screens, name, pages)
 
 
 def main():
@@ -440,7 +786,7 @@ def main():
         print(__doc__)
         return 2
     pack, picture_file, fixture = sys.argv[1:4]
-    names = sys.argv[4:] or ["chromium", "firefox"]
+    names = sys.argv[4:] or ["chromium", "firefox", "webkit"]
     browsers.exit_on_signals()
     work = tempfile.mkdtemp(prefix="tormelin-web-")
     try:

@@ -226,6 +226,45 @@ TEST_F(WebPage, HoldsThePartsAndAPolicyForItsOwnScriptAndStyleOnly) {
             "8#0#0#|9#0#0#|10#1#2#last");
 }
 
+TEST_F(WebPage, LargePartsGoInPiecesOfAMebibyteAndReadBackAsOldPagesDo) {
+  // Noise makes a JPEG of about 1.8 MB: its base64 text needs three pieces.
+  QImage noise(1600, 1100, QImage::Format_RGB32);
+  std::uint32_t seed = 1;
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      noise.setPixel(x, y, seed >> 8);
+    }
+  const std::string jpeg = picture::encode_jpeg(noise, 95);
+  const std::string text = QByteArray::fromStdString(jpeg).toBase64().toStdString();
+  const size_t piece = size_t{1} << 20;
+  ASSERT_GT(text.size(), 2 * piece);
+  show::Parts parts;
+  parts.picture = {show::Said::same("picture"), jpeg};
+  ASSERT_EQ(show::write_web_show(path("big.html"), parts, show::Kind::Wide, false, {}).en, "");
+  const std::string page = read_all(path("big.html"));
+
+  // Byte for byte: the first piece in the template's element, each further
+  // one in an element of its own right after it.
+  const std::string between = "</script><script type=\"text/plain\" class=\"picture\">";
+  const std::string want = "<script type=\"text/plain\" id=\"picture\">" + text.substr(0, piece) + between +
+                           text.substr(piece, piece) + between + text.substr(2 * piece) + "</script>";
+  EXPECT_NE(page.find(want), std::string::npos);
+  ASSERT_LT(text.size(), 3 * piece);
+  EXPECT_EQ(page.find(between, page.find(between, page.find(between) + 1) + 1), std::string::npos);
+  const show::WebShowRead back = show::read_web_show(page);
+  ASSERT_EQ(back.error, "");
+  EXPECT_EQ(back.picture, jpeg);
+  EXPECT_FALSE(back.sound);
+
+  // A page written before there were pieces holds the text in one element.
+  std::string old = page;
+  for (size_t at; (at = old.find(between)) != std::string::npos;)
+    old.erase(at, between.size());
+  ASSERT_NE(old.find("id=\"picture\">" + text + "</script>"), std::string::npos);
+  EXPECT_EQ(show::read_web_show(old).picture, jpeg);
+}
+
 TEST_F(WebPage, RefusesWhatAShowRefusesAndWritesNothing) {
   const std::string jpeg = picturetest::jpeg_of(picturetest::blocks());
   show::Parts parts;
