@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <QTextBlock>
@@ -154,10 +155,12 @@ class SlotRow : public QFrame {
     if (text->toPlainText() != s.text) {
       const QSignalBlocker block(text);
       text->setPlainText(s.text);
-      text->moveCursor(QTextCursor::End);
+      text->moveCursor(from_start ? QTextCursor::Start : QTextCursor::End);
     }
-    if (from_start)
+    if (from_start) {
       text->moveCursor(QTextCursor::Start);
+      text->verticalScrollBar()->setValue(0);
+    }
   }
 
   void show_selected(bool selected) {

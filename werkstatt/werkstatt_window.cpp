@@ -136,6 +136,9 @@ WerkstattWindow::WerkstattWindow(WindowEnv env)
   say(QStringLiteral("Öffnen Sie ein Panoramabild (Strg+N) oder eine Show (Strg+O), "
                      "oder ziehen Sie eines ins Fenster."));
   resize(start_size(screen() ? screen()->availableGeometry().size() : QSize()));
+  // The hotspot list takes a quarter of a wide window: long texts wrap less.
+  const int panel = std::max(split->widget(1)->minimumWidth(), width() / 4);
+  split->setSizes({width() - panel, panel});
 }
 
 WerkstattWindow::~WerkstattWindow() {
