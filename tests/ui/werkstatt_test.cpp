@@ -1394,3 +1394,29 @@ TEST_F(WerkstattWindowTest, TextBoxesGrowAndStartAtTheBeginningTheWindowFitsTheS
         << s.available.width() << ": " << size.width() << " x " << size.height();
   }
 }
+
+// A page over 20 MB is said before it is saved, with its size and why;
+// declined, nothing is written.
+TEST_F(WerkstattWindowTest, APageOverTwentyMegabytesIsSaidBeforeItIsSaved) {
+  QImage noise(3600, 3000, QImage::Format_RGB32);
+  std::uint32_t x = 12345;
+  for (int y = 0; y < noise.height(); ++y) {
+    auto* line = reinterpret_cast<std::uint32_t*>(noise.scanLine(y));
+    for (int i = 0; i < noise.width(); ++i)
+      line[i] = (x = x * 1103515245u + 12345u) >> 8 | 0xFF000000u;
+  }
+  ASSERT_TRUE(noise.save(dir.filePath("noise.jpg"), "JPEG", 98));
+  open(dir.filePath("noise.jpg"));
+  save_answer = dir.filePath("Gross");
+  EXPECT_FALSE(w->save_page()) << w->status_text().toStdString();
+  ASSERT_EQ(go_on_questions.size(), 1u);
+  EXPECT_TRUE(go_on_questions[0].startsWith(QStringLiteral("Die Webseite wird ")) &&
+              go_on_questions[0].contains(QStringLiteral(" MB groß, weil das Bild")))
+      << go_on_questions[0].toStdString();
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("Gross.html")));
+  EXPECT_TRUE(w->status_text().startsWith(QStringLiteral("Nicht gespeichert"))) << w->status_text().toStdString();
+  go_on_answer = true;
+  ASSERT_TRUE(w->save_page());
+  EXPECT_GT(QFileInfo(dir.filePath("Gross.html")).size(), 20 << 20);
+  EXPECT_TRUE(errors.empty());
+}
