@@ -465,7 +465,9 @@ QString WerkstattWindow::page_summary(const show::WebPage& page) const {
   int spots = 0;
   for (int i = 0; i < kSlots; ++i)
     spots += model_.slot(i).used && !model_.slot(i).text.isEmpty();
-  s += QStringLiteral(", %1 Hotspots").arg(spots);
+  s += spots == 0 ? QStringLiteral(", keine Hotspots")
+       : spots == 1 ? QStringLiteral(", 1 Hotspot")
+                    : QStringLiteral(", %1 Hotspots").arg(spots);
   if (const std::optional<Sound>& sound = model_.sound())
     s += QStringLiteral(", Melodie: %1 %2, als MP3 %3 (%4)")
              .arg(sound->midi() ? QStringLiteral("MIDI") : QStringLiteral("MP3"),
