@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "background_work.h"
 #include "payload.h"
@@ -407,6 +408,8 @@ constexpr double kLargePage = 20.0 * 1024 * 1024;
 // How long "Im Browser ansehen" waits for the browser's starter to end
 // before the browser counts as started (xdg-open may wait for the browser).
 constexpr int kBrowserStartMs = 3000;
+// How long a starter still running is waited for when it is let go of.
+constexpr int kBrowserLetGoMs = 200;
 
 QString how_made(const std::string& made) {
   if (made == "rendered")
@@ -613,10 +616,13 @@ void WerkstattWindow::forget_browser() {
   if (!browser_)
     return;
   browser_->disconnect(this);
-  if (browser_->state() == QProcess::NotRunning)
-    browser_.reset();
-  else
-    (void)browser_.release();  // deleting a QProcess would kill it
+  if (browser_->state() != QProcess::NotRunning)
+    browser_->waitForFinished(kBrowserLetGoMs);
+  // Deleting a running QProcess would kill it: it is kept, never deleted.
+  static auto* const let_go = new std::vector<QProcess*>;
+  if (browser_->state() != QProcess::NotRunning)
+    let_go->push_back(browser_.release());
+  browser_.reset();
 }
 
 // ---- rescue and end ----------------------------------------------------------------
