@@ -1,6 +1,10 @@
 // The Werkstatt's window: the picture with its markers, the ten hotspot
-// slots beside it, sound, start mode and kind, and the file menu. It shows
-// and edits a ShowModel; reading, checking and writing happen there.
+// slots beside it, sound, start mode and kind, and the menus. It shows and
+// edits a ShowModel; reading, checking and writing happen there, long work
+// off the window's thread (BackgroundWork). Its members live in rooms by
+// concern: werkstatt_window.cpp (layout, hotspot list, closing),
+// window_menus.cpp (menus and actions), window_files.cpp (files, page,
+// browser, rescue), window_sound.cpp (the sound panel), desktop_env.cpp.
 #pragma once
 
 #include <QMainWindow>
