@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   werkstatt::FileStubs stubs(stub, stub);
   werkstatt::WindowEnv env = werkstatt::desktop_env(stubs);
-  env.ask_save_path = [&](const QString&) { return dir.filePath(QStringLiteral("Show")); };
+  env.ask_save_path = [&](const QString&, werkstatt::Saving) { return dir.filePath(QStringLiteral("Show")); };
   env.error_box = [](const QString& t) { std::fprintf(stderr, "%s\n", qPrintable(t)); };
   werkstatt::WerkstattWindow w(env);
   w.resize(1200, 760);

@@ -199,6 +199,35 @@ void PictureView::paintEvent(QPaintEvent* e) {
                       visible.height() * sy);
   p.setRenderHint(QPainter::SmoothPixmapTransform, zoom_ < 2.0);
   p.drawImage(visible, src, source);
+  draw_outlines(p, o);
+}
+
+void PictureView::set_outlines(std::vector<Outline> outlines) {
+  outlines_ = std::move(outlines);
+  viewport()->update();
+}
+
+// In device pixels, as the picture: a light dashed line and the name
+// inside its top left corner, in Qt's logical size.
+void PictureView::draw_outlines(QPainter& p, QPointF o) {
+  const double r = ratio();
+  QFont font = p.font();
+  font.setPointSizeF(font.pointSizeF() * r);
+  p.setFont(font);
+  for (const Outline& line : outlines_) {
+    if (line.part.isEmpty() || line.part == QRect(QPoint(0, 0), size_))
+      continue;
+    const QRectF at(o + QPointF(line.part.topLeft()) * zoom_, QSizeF(line.part.size()) * zoom_);
+    QPen pen(QColor(255, 255, 255, 190), std::max(1.0, r), Qt::DashLine);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(at.adjusted(0, 0, -pen.widthF(), -pen.widthF()));
+    const QRectF label = at.adjusted(4 * r, 2 * r, 0, 0);
+    p.setPen(QColor(0, 0, 0, 160));
+    p.drawText(label.translated(r, r), Qt::AlignLeft | Qt::AlignTop, line.name);
+    p.setPen(QColor(255, 255, 255, 220));
+    p.drawText(label, Qt::AlignLeft | Qt::AlignTop, line.name);
+  }
 }
 
 void PictureView::resizeEvent(QResizeEvent* e) {

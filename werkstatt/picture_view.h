@@ -10,9 +10,12 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "form_support.h"
 #include "show_model.h"
+
+class QPainter;
 
 namespace werkstatt {
 
@@ -35,6 +38,14 @@ class PictureView : public QAbstractScrollArea {
   // Marker i at picture point `p` with its text as its tool tip, or hidden.
   void set_marker(int i, bool shown, QPointF p, const QString& text = {});
   void set_selected(int i);
+  // Parts of the picture outlined lightly with their names (what screens
+  // show at the start); an outline around the whole picture is not drawn.
+  struct Outline {
+    QRect part;  // picture pixels
+    QString name;
+  };
+  void set_outlines(std::vector<Outline> outlines);
+  const std::vector<Outline>& outlines() const { return outlines_; }
 
   // Screen (device) pixels per picture pixel: at 1 a picture pixel is a
   // pixel of the screen, whatever the desktop's scale.
@@ -84,6 +95,7 @@ class PictureView : public QAbstractScrollArea {
   QPointF device_offset() const;
   QPointF origin() const;  // the picture's top left, device pixels of the view
   void place_markers();
+  void draw_outlines(QPainter& p, QPointF origin);
   void build_markers();
 
   QSize size_;
@@ -96,6 +108,7 @@ class PictureView : public QAbstractScrollArea {
   std::array<bool, kSlots> shown_{};
   std::array<QString, kSlots> texts_{};
   int selected_ = -1;
+  std::vector<Outline> outlines_;
   // Panning with the right or middle button, or dragging a marker.
   bool panning_ = false;
   QPointF pan_last_;

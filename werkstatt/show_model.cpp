@@ -9,6 +9,9 @@
 #include <cstdint>
 
 #include "jpeg_decode.h"
+#include "midi_length.h"
+#include "sound_check.h"
+#include "web_tune.h"
 #include "payload.h"
 #include "picture_file.h"
 #include "show_io.h"
@@ -187,7 +190,8 @@ Loaded read_show_bytes(std::shared_ptr<const std::string> file, const StubKind& 
   if (text)
     r.spots = slots_from(*text);
   if (parts.has_sound)
-    r.sound = Sound{shared_bytes(std::string(parts.sound)), QStringLiteral("Klang der Show"), false};
+    r.sound = Sound{shared_bytes(std::string(parts.sound)), QStringLiteral("Klang der Show"), false,
+                    tune_seconds(parts.sound)};
   r.start_mode = parts.start_mode == 'A' ? 'A' : 'K';
   const size_t stub_end = static_cast<size_t>(parts.picture.data() - file->data()) -
                           payload::marker_pano().size();
@@ -214,8 +218,11 @@ Loaded read_page_bytes(std::string_view page, Decode decode) {
   }
   if (const auto text = payload::parse_hotspots(read.hotspots))
     r.spots = slots_from(*text);
-  if (read.sound)
-    r.sound = Sound{shared_bytes(std::move(*read.sound)), QStringLiteral("Klang der Webseite (MP3)"), false};
+  if (read.sound) {
+    const double seconds = tune_seconds(*read.sound);
+    r.sound = Sound{shared_bytes(std::move(*read.sound)), QStringLiteral("Klang der Webseite (MP3)"), false,
+                    seconds};
+  }
   r.start_mode = read.start_mode;
   r.kind = read.kind;
   return r;
@@ -300,8 +307,18 @@ std::optional<Sound> read_sound_file(const QString& path, QString& error) {
   }
   if (!error.isEmpty())
     return std::nullopt;
+  sound.seconds = tune_seconds(file.bytes);
   sound.bytes = shared_bytes(std::move(file.bytes));
   return sound;
+}
+
+double tune_seconds(std::string_view bytes) {
+  if (bytes.substr(0, 4) == "MThd") {
+    const std::optional<double> ms = media::midi_length_ms(bytes);
+    return ms ? *ms / 1000 : 0;
+  }
+  // Decoded up to a little beyond the longest tune a page takes.
+  return media::mpeg_playable_ms(bytes, (media::kMaxTuneSeconds + 60) * 1000) / 1000;
 }
 
 // ---- the model ----------------------------------------------------------------
@@ -488,12 +505,12 @@ QString ShowModel::write(const QString& path, std::string_view stub, bool replac
   return show::write_show(path, parts(stub, text), replace).de;
 }
 
-QString ShowModel::write_page(const QString& path, const QByteArray& font,
-                              show::WebReport* report) const {
+QString ShowModel::make_page(const QByteArray& font, const media::WebTune* tune,
+                             show::WebPage& page) const {
   if (!has_picture())
     return QStringLiteral("Es ist kein Bild geöffnet.");
   const std::string text = hotspot_text();
-  return show::write_web_show(path, parts({}, text), kind_, true, font, report).de;
+  return show::make_web_show(parts({}, text), kind_, font, page, tune).de;
 }
 
 QString ShowModel::save(const QString& path, std::string_view stub, bool mark_saved) {

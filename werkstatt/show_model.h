@@ -53,8 +53,14 @@ struct Sound {
   std::shared_ptr<const std::string> bytes;
   QString name;  // the file it came from, or where else, for display
   bool from_file = true;  // `name` is a file's name
+  double seconds = 0;     // how long it plays (tune_seconds); 0: not known
   bool midi() const { return bytes && bytes->rfind("MThd", 0) == 0; }
 };
+
+// How long a sound plays, seconds, as the viewers play it (a MIDI tune to
+// its end of track, an MP3 as its decoder plays it); 0 when not known.
+// An MP3 is decoded for this: not on the window's thread.
+double tune_seconds(std::string_view bytes);
 
 // A picture or a show read from a file (any thread).
 struct Loaded {
@@ -155,10 +161,16 @@ class ShowModel : public QObject {
   // The same to a new file `path` (one that is there is left alone); the
   // document stays unsaved.
   QString save_copy(const QString& path, std::string_view stub) const;
-  // Writes the show as a web page (replacing what is at `path`); MIDI is
-  // played with the SoundFont at `font`. The refusal, empty on success.
-  // Leaves the document's saved state alone: the page is a second form.
-  QString write_page(const QString& path, const QByteArray& font, show::WebReport* report) const;
+  // Checks and writes the show with `stub` to `path` (replacing what is
+  // there) and leaves the saved state alone: for a writer off the window's
+  // thread, which marks it saved (mark_saved) when that is back.
+  QString write_show(const QString& path, std::string_view stub) const { return write(path, stub, true); }
+  void mark_saved() { undo_.setClean(); }
+  // Makes the show as a web page in memory; MIDI is played with the
+  // SoundFont at `font`, unless `tune` is the sound's tune made already.
+  // The refusal, empty on success. A page leaves the document's saved
+  // state alone: it is a second form.
+  QString make_page(const QByteArray& font, const media::WebTune* tune, show::WebPage& page) const;
 
   // Changes straight to the state (the undo commands' work).
   void apply_slot(int i, const Slot& s);

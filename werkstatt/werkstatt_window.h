@@ -1,6 +1,10 @@
 // The Werkstatt's window: the picture with its markers, the ten hotspot
-// slots beside it, sound, start mode and kind, and the file menu. It shows
-// and edits a ShowModel; reading, checking and writing happen there.
+// slots beside it, sound, start mode and kind, and the menus. It shows and
+// edits a ShowModel; reading, checking and writing happen there, long work
+// off the window's thread (BackgroundWork). Its members live in rooms by
+// concern: werkstatt_window.cpp (layout, hotspot list, closing),
+// window_menus.cpp (menus and actions), window_files.cpp (files, page,
+// browser, rescue), window_sound.cpp (the sound panel), desktop_env.cpp.
 #pragma once
 
 #include <QMainWindow>
@@ -16,6 +20,7 @@
 #include "stubs.h"
 
 class QAction;
+class QKeySequence;
 class QButtonGroup;
 class QLabel;
 class QMenu;
@@ -26,10 +31,21 @@ class QRadioButton;
 class QThread;
 class QTimer;
 
+namespace media {
+struct WebTune;
+}
+namespace show {
+struct WebPage;
+}
+
 namespace werkstatt {
 
+class BackgroundWork;
 class PictureView;
 class SlotRow;
+
+// What a save dialog saves.
+enum class Saving { Show, Page };
 
 // What the window asks the desktop; tests put in their own.
 struct WindowEnv {
@@ -39,7 +55,7 @@ struct WindowEnv {
   // `proposal`); empty: cancelled.
   std::function<QString(bool picture_only, const QString& folder)> ask_open;
   std::function<QString(const QString& folder)> ask_sound;
-  std::function<QString(const QString& proposal)> ask_save_path;
+  std::function<QString(const QString& proposal, Saving what)> ask_save_path;
   // "Änderungen speichern?": Save, Discard or Cancel.
   std::function<int()> ask_save_changes;
   // Whether to open the changes rescued at an earlier end (`question`
@@ -48,8 +64,11 @@ struct WindowEnv {
   std::function<void(const QString& text)> error_box;
   // How a preview's show is run (the program is the show's file).
   std::function<void(QProcess& process, const QString& show)> start_preview;
-  // Opens a written web page in the desktop's browser.
-  std::function<void(const QString& page)> open_in_browser;
+  // Starts what opens a written web page in the desktop's browser; the
+  // window watches the process (its failure is said).
+  std::function<void(QProcess& process, const QString& page)> start_browser;
+  // A question before something large is saved: true goes on.
+  std::function<bool(const QString& question)> ask_go_on;
   // A note the maker reads before going on (an information box).
   std::function<void(const QString& text)> note_box;
   // Called on the reading thread after the first look at a picture is
@@ -76,6 +95,14 @@ class WerkstattWindow : public QMainWindow {
   QString show_path() const { return show_path_; }
   QString status_text() const;
   bool loading() const { return loader_ != nullptr; }
+  // A long work (a tune, a page, a show, a sound) runs off the window's
+  // thread; the window answers meanwhile.
+  bool busy() const;
+  // How often a page's tune was made: one kept is used again while the
+  // sound and the SoundFont are the same.
+  int tunes_made() const { return tunes_made_; }
+  // The window's size at the start on a screen with `available` room.
+  static QSize start_size(QSize available);
 
   // Opens a picture (a new show) or a show; the picture decodes in the
   // background and `loaded` follows. A large JPEG is shown at once from a
@@ -106,7 +133,14 @@ class WerkstattWindow : public QMainWindow {
   void dropEvent(QDropEvent* e) override;
 
  private:
-  void build_actions();
+  // Menus and actions (window_menus.cpp): one builder a menu.
+  QAction* add_action(QMenu* menu, const char* name, const QString& text, const QList<QKeySequence>& keys,
+                      const std::function<void()>& run);
+  void build_menus();
+  void build_file_menu();
+  void build_edit_menu();
+  void build_view_menu();
+  void build_help_menu();
   void build_panel();
   bool maybe_save();  // false: the maker cancelled
   // A show with unsaved changes that an earlier end left beside `path`.
@@ -122,9 +156,17 @@ class WerkstattWindow : public QMainWindow {
   void finish_load(Loaded loaded, QImage preview, const QString& path);
   void wait_for_load();  // the reading ended and its result taken in
   bool write_to(const QString& path);
-  QString write_page(const QString& path, QString* how);
+  // The show as a web page, made off the window's thread with the kept
+  // tune when there is one: the refusal (empty on success), nothing when
+  // it was cancelled.
+  std::optional<QString> make_page(show::WebPage& page);
+  QString page_summary(const show::WebPage& page) const;  // "33,5 MB: breite Show, …"
+  void start_browser(const QString& file, const QString& summary);
+  void forget_browser();
   void on_reset();
   void on_slot(int i);
+  void show_in_view(int i);
+  void show_screen_parts();
   void on_sound();
   void on_mode();
   void update_title();
@@ -164,6 +206,17 @@ class WerkstattWindow : public QMainWindow {
   int arrow_run_ = 0;  // the run of arrow keys that moves the chosen hotspot
   QThread* loader_ = nullptr;
   bool first_look_ = false;  // a first look is shown while the picture decodes
+  BackgroundWork* work_ = nullptr;
+  bool close_after_work_ = false;  // a close came while a work ran
+  bool resetting_ = false;         // the slots are shown anew for a new document
+  // The tune last made for a page, with what it was made of.
+  struct KeptTune {
+    std::shared_ptr<const std::string> sound;
+    QByteArray font;
+    std::shared_ptr<const media::WebTune> tune;
+  } kept_tune_;
+  int tunes_made_ = 0;
+  std::unique_ptr<QProcess> browser_;
   std::unique_ptr<QProcess> preview_;
   QString preview_dir_;
   QStringList page_dirs_;  // folders of pages shown in the browser

@@ -6,7 +6,8 @@
 // - positions and lengths are milliseconds, signed 32-bit;
 // - play returns at once, the medium plays on by itself;
 // - the status queries read 0 when nothing is open;
-// - nothing is ever reported and no exception leaves an operation: what
+// - nothing is reported (but why the audio output did not open, see
+//   mci_output_problem) and no exception leaves an operation: what
 //   fails is skipped (an unreadable file, a format without a player, a
 //   machine without an audio device).
 // At its end a medium stops by itself and its position reads its length.
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace media {
 
@@ -42,9 +44,15 @@ void mci_stop();
 void mci_close();
 
 // Closes the audio output, and the medium with it; the next mci_open opens
-// it again. For a program that plays only now and then: an open output
+// it again (or tries to, after it could not be opened). For a program that plays only now and then: an open output
 // plays silence to the sound card or server all along.
 void mci_release_output();
+
+// Why the audio output could not be opened at the last try (the audio
+// library's own words, maybe empty); nothing when it is open or was not
+// tried. The one thing the layer tells: a program asked to play needs to
+// say why nothing sounds.
+std::optional<QString> mci_output_problem();
 
 // Current position and length of the open medium in ms; 0 when none is open.
 std::int32_t mci_position();

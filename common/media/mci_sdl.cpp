@@ -42,6 +42,7 @@ using Clock = std::chrono::steady_clock;
 
 enum class Audio { NotTried, Open, Unavailable };
 Audio audio = Audio::NotTried;
+std::string audio_problem;  // why the output did not open at the last try
 
 // The medium open under our one name.
 struct Medium {
@@ -93,15 +94,20 @@ bool audio_ready() {
   // Signals are the program's: SDL would turn SIGINT and SIGTERM into a
   // quit event that nobody reads.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    audio_problem = SDL_GetError();
+    return false;
+  }
   if (!font.isEmpty()) Mix_SetSoundFonts(font.constData());
   Mix_Init(MIX_INIT_MID | MIX_INIT_MP3);
   if (Mix_OpenAudioDevice(kRateHz, AUDIO_S16SYS, kChannels, kChunkFrames, nullptr, 0) != 0) {
+    audio_problem = Mix_GetError();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
   audio = Audio::Open;
+  audio_problem.clear();
   // The audio thread must be gone before the libraries are torn down.
   static const bool at_exit = std::atexit(shut_audio) == 0;
   (void)at_exit;
@@ -286,10 +292,17 @@ void mci_close() { guarded(release_medium); }
 
 void mci_release_output() {
   guarded([] {
+    // A missing output is looked for again at the next open, too.
+    if (audio == Audio::Unavailable) audio = Audio::NotTried;
     if (audio != Audio::Open) return;
     shut_audio();
     audio = Audio::NotTried;
   });
+}
+
+std::optional<QString> mci_output_problem() {
+  if (audio != Audio::Unavailable) return std::nullopt;
+  return QString::fromStdString(audio_problem);
 }
 
 std::int32_t mci_position() {

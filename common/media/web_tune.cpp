@@ -51,7 +51,7 @@ void quiet_fluidsynth() {
 }  // namespace
 
 std::int64_t render_midi(std::string_view smf, const QByteArray& font, const SampleSink& take,
-                         TuneProblem& error) {
+                         TuneProblem& error, const TuneProgress& progress) {
   using Why = TuneProblem::Why;
   const std::optional<double> ms = midi_length_ms(smf);
   if (!ms) {
@@ -99,6 +99,10 @@ std::int64_t render_midi(std::string_view smf, const QByteArray& font, const Sam
     }
     take(block, static_cast<size_t>(n));
     done += n;
+    if (progress && !progress(static_cast<double>(done) / static_cast<double>(total))) {
+      error.why = Why::Stopped;
+      return 0;
+    }
   }
   fluid_player_stop(player.get());
   return total;
@@ -194,7 +198,7 @@ std::string Mp3Encoder::finish() {
   return std::move(out_);
 }
 
-WebTune web_tune(std::string_view sound, const QByteArray& font) {
+WebTune web_tune(std::string_view sound, const QByteArray& font, const TuneProgress& progress) {
   WebTune t;
   std::int64_t frames = 0;
   Mp3Encoder encoder;
@@ -203,7 +207,7 @@ WebTune web_tune(std::string_view sound, const QByteArray& font) {
     frames += static_cast<std::int64_t>(n);
   };
   if (sound.substr(0, 4) == "MThd") {
-    if (render_midi(sound, font, encode, t.error) == 0)
+    if (render_midi(sound, font, encode, t.error, progress) == 0)
       return t;
     t.made = "rendered";
   } else if (const auto tag = gapless_tag(sound)) {
@@ -224,11 +228,13 @@ WebTune web_tune(std::string_view sound, const QByteArray& font) {
     return t;
   } else {
     const std::int64_t most = static_cast<std::int64_t>(kMaxTuneSeconds) * kTuneRateHz;
+    bool stopped = false;
     if (!decode_mpeg(sound, kTuneRateHz, [&](const std::int16_t* s, size_t n, long, int) {
           encode(s, n);
-          return frames < most;
-        })) {
-      t.error.why = TuneProblem::Why::Mp3Silent;
+          stopped = progress && !progress(-1);
+          return frames < most && !stopped;
+        }) || stopped) {
+      t.error.why = stopped ? TuneProblem::Why::Stopped : TuneProblem::Why::Mp3Silent;
       return t;
     }
     t.made = "encoded again";

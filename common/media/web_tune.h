@@ -21,6 +21,9 @@ inline constexpr double kMaxTuneSeconds = 30 * 60;
 
 // Receives samples: `frames` frames of 16-bit stereo, interleaved.
 using SampleSink = std::function<void(const std::int16_t* samples, size_t frames)>;
+// Told how far a tune is made (0 to 1; below 0 when that is not known);
+// false stops the making.
+using TuneProgress = std::function<bool(double done)>;
 
 // Why no tune could be made for a page.
 struct TuneProblem {
@@ -35,6 +38,7 @@ struct TuneProblem {
     SynthStopped,       // the synthesiser stopped while playing it
     Mp3Silent,          // an MP3 whose audio does not play
     NotEncoded,         // the MP3 encoder failed
+    Stopped,            // the progress asked to stop
   };
   Why why = Why::None;
   long minutes = 0;
@@ -47,9 +51,9 @@ struct TuneProblem {
 // the latest end of track, so a closing rest is silence and the notes still
 // sounding at the end fade out in it). The number of frames it played; 0,
 // with `error` set, when the tune or the SoundFont cannot be read or the
-// tune is longer than kMaxTuneSeconds.
+// tune is longer than kMaxTuneSeconds, or when `progress` stopped it.
 std::int64_t render_midi(std::string_view smf, const QByteArray& font, const SampleSink& take,
-                         TuneProblem& error);
+                         TuneProblem& error, const TuneProgress& progress = {});
 
 // What an MP3 file's first frame tells of its gapless playing: the LAME
 // tag (written by LAME and FFmpeg) after a Xing or Info header.
@@ -91,7 +95,7 @@ struct WebTune {
 };
 
 // The tune of a show's sound (MIDI or MP3) for a web page; MIDI needs the
-// SoundFont at `font`.
-WebTune web_tune(std::string_view sound, const QByteArray& font);
+// SoundFont at `font`. `progress` is told along and may stop it (any thread).
+WebTune web_tune(std::string_view sound, const QByteArray& font, const TuneProgress& progress = {});
 
 }  // namespace media

@@ -354,6 +354,9 @@ Said tune_problem_text(const media::TuneProblem& p) {
     case Why::Mp3Silent:
       return lead + Said{"an MP3 sound whose audio does not play",
                          QStringLiteral("ein MP3-Klang, dessen Audio nicht spielt")};
+    case Why::Stopped:
+      return lead + Said{"a tune whose making was stopped",
+                         QStringLiteral("eine Melodie, deren Umwandlung abgebrochen wurde")};
     case Why::NotEncoded:
     case Why::None:
       break;
@@ -401,8 +404,8 @@ WebPicture web_picture(std::string_view bytes, const PictureInfo& info, const QI
   return p;
 }
 
-Said write_web_show(const QString& path, const Parts& parts_in, Kind kind, bool replace,
-                    const QByteArray& font, WebReport* report) {
+Said make_web_show(const Parts& parts_in, Kind kind, const QByteArray& font, WebPage& made,
+                   const media::WebTune* made_tune) {
   Parts parts = parts_in;
   QImage decoded;
   if (!parts.picture_known) {
@@ -424,14 +427,16 @@ Said write_web_show(const QString& path, const Parts& parts_in, Kind kind, bool 
   decoded = QImage();
   if (!pic.error.empty())
     return parts.picture.what + pic.error;
-  std::optional<media::WebTune> tune;
+  std::optional<media::WebTune> own_tune;
+  const media::WebTune* tune = nullptr;
   if (parts.sound) {
-    tune = media::web_tune(parts.sound->bytes, font);
+    if (!made_tune)
+      own_tune = media::web_tune(parts.sound->bytes, font);
+    tune = made_tune ? made_tune : &*own_tune;
     if (tune->error)
       return parts.sound->what + tune_problem_text(tune->error);
   }
-  const std::string json = show_json(kind, parts.start_mode, pic, info, parts.hotspots.bytes,
-                                     tune ? &*tune : nullptr);
+  const std::string json = show_json(kind, parts.start_mode, pic, info, parts.hotspots.bytes, tune);
   const std::string picture64 = pieces(base64(pic.bytes), "picture");
   pic.bytes.clear();
   pic.bytes.shrink_to_fit();
@@ -446,22 +451,40 @@ Said write_web_show(const QString& path, const Parts& parts_in, Kind kind, bool 
            error);
   if (!error.empty())
     return error;
-  if (error = write_whole_file(path, pieces, replace, kPageMode); !error.empty())
-    return error;
-  if (report) {
-    report->picture = info;
-    report->page_picture = std::move(pic);
-    if (tune) {
-      report->tune_made = tune->made;
-      report->tune_seconds = tune->seconds;
-      report->tune_bytes = tune->mp3.size();
-    }
-    report->total = 0;
-    for (std::string_view piece : pieces)
-      report->total += piece.size();
+  WebReport& report = made.report;
+  report.picture = info;
+  report.page_picture = std::move(pic);
+  if (tune) {
+    report.tune_made = tune->made;
+    report.tune_seconds = tune->seconds;
+    report.tune_bytes = tune->mp3.size();
   }
+  report.total = 0;
+  for (std::string_view piece : pieces)
+    report.total += piece.size();
+  made.bytes.clear();
+  made.bytes.reserve(report.total);
+  for (std::string_view piece : pieces)
+    made.bytes += piece;
   return {};
 }
+
+Said write_web_page(const QString& path, const WebPage& page, bool replace) {
+  return write_whole_file(path, {page.bytes}, replace, kPageMode);
+}
+
+Said write_web_show(const QString& path, const Parts& parts, Kind kind, bool replace,
+                    const QByteArray& font, WebReport* report) {
+  WebPage page;
+  if (Said error = make_web_show(parts, kind, font, page); !error.empty())
+    return error;
+  if (Said error = write_web_page(path, page, replace); !error.empty())
+    return error;
+  if (report)
+    *report = std::move(page.report);
+  return {};
+}
+
 
 bool is_web_page(std::string_view bytes) {
   const std::string_view head = bytes.substr(0, 15);

@@ -15,6 +15,10 @@
 #include <string>
 #include <string_view>
 
+namespace media {
+struct WebTune;
+}
+
 namespace show {
 
 enum class Kind { Wide, Tall };
@@ -68,6 +72,19 @@ struct WebReport {
 // nothing written; empty on success.
 Said write_web_show(const QString& path, const Parts& parts, Kind kind, bool replace,
                     const QByteArray& font, WebReport* report = nullptr);
+
+// A page made in memory, to be written later (after its size was told).
+struct WebPage {
+  std::string bytes;
+  WebReport report;
+};
+// The page write_web_show() writes, made into `page`; `tune`, when given,
+// is the tune already made of parts.sound (web_tune() is not asked then).
+// The reason of a refusal or failure; empty on success.
+Said make_web_show(const Parts& parts, Kind kind, const QByteArray& font, WebPage& page,
+                   const media::WebTune* tune = nullptr);
+// Writes a made page to `path` atomically.
+Said write_web_page(const QString& path, const WebPage& page, bool replace);
 
 // A show's parts read back from a page this writer wrote. The hotspot text
 // is made anew from the page's hotspots (ten records; slots without a text

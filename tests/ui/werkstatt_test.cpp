@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -27,6 +29,7 @@
 #include <sys/types.h>
 #include <signal.h>
 
+#include "background_work.h"
 #include "end_signals.h"
 #include "german.h"
 #include "pack_fixtures.h"
@@ -90,7 +93,7 @@ class WerkstattWindowTest : public ::testing::Test {
       dialog_folders.push_back(folder);
       return sound_answer;
     };
-    env.ask_save_path = [this](const QString& proposal) {
+    env.ask_save_path = [this](const QString& proposal, werkstatt::Saving) {
       proposals.push_back(proposal);
       return save_answer;
     };
@@ -111,9 +114,14 @@ class WerkstattWindowTest : public ::testing::Test {
       p.waitForStarted();
       preview_pid = p.processId();
     };
-    env.open_in_browser = [this](const QString& page) {
+    env.start_browser = [this](QProcess& p, const QString& page) {
       browser_pages.push_back(page);
       browser_page_bytes = uitest::file_bytes(page);
+      p.start(browser_program.front(), browser_program.mid(1));
+    };
+    env.ask_go_on = [this](const QString& question) {
+      go_on_questions.push_back(question);
+      return go_on_answer;
     };
     env.note_box = [this](const QString& t) { notes.push_back(t); };
     env.decoding_whole = [this] {
@@ -157,6 +165,9 @@ class WerkstattWindowTest : public ::testing::Test {
   std::unique_ptr<WerkstattWindow> w;
   QString open_answer, save_answer, sound_answer;
   QStringList preview_program{QStringLiteral("/bin/true")};
+  QStringList browser_program{QStringLiteral("/bin/true")};
+  bool go_on_answer = false;
+  std::vector<QString> go_on_questions;
   qint64 preview_pid = 0;
   std::function<void()> while_asking;
   int change_answer = QMessageBox::Cancel;
@@ -390,6 +401,8 @@ TEST_F(WerkstattWindowTest, WebPageIsSavedShownInTheBrowserAndOpensAgain) {
   EXPECT_TRUE(browser_pages[0].startsWith(temp + QStringLiteral("/tormelin-webseite-")));
   EXPECT_TRUE(browser_pages[0].endsWith(QStringLiteral("/pic.html")));
   EXPECT_EQ(browser_page_bytes, page);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return w->status_text().startsWith(QStringLiteral("Die Webseite ist im Browser geöffnet")); }, 5000));
 
   change_answer = QMessageBox::Discard;
   open(dir.filePath("Alpen.html"));
@@ -550,7 +563,8 @@ TEST_F(WerkstattWindowTest, EndSignalsKeepUnsavedChangesAndLeaveNothingBehind) {
   qputenv("TMPDIR", temp.toUtf8());
   // No sound server's client files in the folder either: no sound card.
   qputenv("SDL_AUDIODRIVER", "dummy");
-  write(dir.filePath("tune.mid"), packtest::midi_bytes());
+  // A tune that plays (one that does not is refused when listened to).
+  ASSERT_GT(soundtest::write_midi(dir.filePath("tune.mid"), 2000, 30000), 0);
   const struct Case {
     const char* what;
     int sig;
@@ -1005,8 +1019,10 @@ TEST_F(WerkstattWindowTest, QtsOwnDialogsAndKeyNamesAreGerman) {
 
   // Saving onto a file that is there asks first; "Nein" goes back to the
   // dialog, which is then left.
+  QString show_title;
   on_next_dialog([&](QWidget* d) {
     save_texts = shown_texts(d);
+    show_title = d->windowTitle();
     on_next_dialog([&, d](QWidget* box) {
       replace_texts = shown_texts(box);
       for (auto* b : box->findChildren<QAbstractButton*>())
@@ -1016,7 +1032,20 @@ TEST_F(WerkstattWindowTest, QtsOwnDialogsAndKeyNamesAreGerman) {
     });
     QTest::keyClick(d, Qt::Key_Return);
   });
-  EXPECT_EQ(env.ask_save_path(dir.filePath("pic.png")), QString());
+  EXPECT_EQ(env.ask_save_path(dir.filePath("pic.png"), werkstatt::Saving::Show), QString());
+  EXPECT_EQ(show_title, QStringLiteral("Show speichern"));
+  // The page's dialog says what it saves.
+  QString page_title;
+  QStringList page_filters;
+  on_next_dialog([&](QWidget* d) {
+    page_title = d->windowTitle();
+    if (auto* f = qobject_cast<QFileDialog*>(d))
+      page_filters = f->nameFilters();
+    d->close();
+  });
+  EXPECT_EQ(env.ask_save_path(dir.filePath("pic.html"), werkstatt::Saving::Page), QString());
+  EXPECT_EQ(page_title, QStringLiteral("Als Webseite speichern"));
+  EXPECT_EQ(page_filters, QStringList{QStringLiteral("Webseiten (*.html)")});
   for (const char* german : {"Suchen in:", "Dateiname:", "Speichern", "Abbrechen"})
     EXPECT_TRUE(save_texts.contains(QString::fromUtf8(german))) << german << " in " << save_texts.join(u'|').toStdString();
   const QString replace = replace_texts.join(u'|');
@@ -1168,3 +1197,226 @@ TEST_F(WerkstattWindowTest, AboutNamesTheLicenceAndWhatTheRuntimeCarries) {
 }
 
 }  // namespace
+
+// A page's long work runs beside the window: the window's events go on,
+// its progress shows after half a second beside "Abbrechen", and a cancel
+// leaves nothing behind. A tune once made is kept while the sound is the
+// same: a second save and the browser's page do not make it again. An end
+// signal during the work ends it and rescues the changes as ever.
+TEST_F(WerkstattWindowTest, APageIsMadeBesideTheWindowCancelledAndItsTuneKept) {
+  const QString temp = dir.filePath("temp");
+  ASSERT_TRUE(QDir().mkpath(temp));
+  qputenv("TMPDIR", temp.toUtf8());
+  ASSERT_GT(soundtest::write_midi(dir.filePath("long.mid"), 4000, 20 * 60 * 1000), 0);
+  ASSERT_GT(soundtest::write_midi(dir.filePath("short.mid"), 2000, 5000), 0);
+  const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+  open(dir.filePath("pic.png"));
+  click_picture({100, 50});
+  type(w->slot_text(0), QStringLiteral("Hütte"));
+  sound_answer = dir.filePath("long.mid");
+  button(QStringLiteral("Wählen…"))->click();
+  const auto shown = [this](const QString& start) {
+    for (auto* l : w->findChildren<QLabel*>())
+      if (l->text().startsWith(start))
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(shown(QStringLiteral("long.mid (MIDI, 20:00 min, ")));
+
+  auto* bar = w->findChild<QProgressBar*>(QStringLiteral("workProgress"));
+  auto* cancel = w->findChild<QPushButton*>(QStringLiteral("workCancel"));
+  ASSERT_TRUE(bar && cancel);
+  save_answer = dir.filePath("Alpen");
+  bool answered = false, progress_shown = false, hidden_at_first = false;
+  QTimer::singleShot(100, w.get(), [&] { hidden_at_first = w->busy() && !bar->isVisible(); });
+  QTimer::singleShot(werkstatt::BackgroundWork::kShowAfterMs + 400, w.get(), [&] {
+    answered = w->busy() && !w->action(QStringLiteral("savePage"))->isEnabled() &&
+               w->action(QStringLiteral("help"))->isEnabled();
+    progress_shown = bar->isVisible() && cancel->isVisible() && bar->maximum() == 1000;
+    cancel->click();
+  });
+  EXPECT_FALSE(w->save_page());
+  EXPECT_TRUE(hidden_at_first);
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(progress_shown);
+  EXPECT_FALSE(w->busy() || bar->isVisible() || cancel->isVisible());
+  EXPECT_TRUE(w->action(QStringLiteral("savePage"))->isEnabled());
+  EXPECT_EQ(w->tunes_made(), 0);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_TRUE(w->status_text().startsWith(QStringLiteral("Abgebrochen"))) << w->status_text().toStdString();
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
+  EXPECT_TRUE(QDir(temp).isEmpty());
+
+  sound_answer = dir.filePath("short.mid");
+  button(QStringLiteral("Wählen…"))->click();
+  ASSERT_TRUE(w->save_page());
+  EXPECT_EQ(w->tunes_made(), 1);
+  EXPECT_TRUE(w->status_text().contains(QStringLiteral("Melodie: MIDI 0:05 min, als MP3 ")))
+      << w->status_text().toStdString();
+  ASSERT_TRUE(w->save_page());
+  w->action(QStringLiteral("browserView"))->trigger();
+  EXPECT_EQ(w->tunes_made(), 1);
+  EXPECT_EQ(browser_page_bytes, uitest::file_bytes(dir.filePath("Alpen.html")));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return w->status_text().startsWith(QStringLiteral("Die Webseite ist im Browser geöffnet – ")); },
+      5000))
+      << w->status_text().toStdString();
+
+  // SIGTERM while the long tune is made: nothing of the page, the changes
+  // rescued beside the picture.
+  QFile::remove(dir.filePath("Alpen.html"));
+  sound_answer = dir.filePath("long.mid");
+  button(QStringLiteral("Wählen…"))->click();
+  QTimer::singleShot(200, w.get(), [] { std::raise(SIGTERM); });
+  EXPECT_FALSE(w->save_page());
+  QTest::qWait(50);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("Alpen.html")));
+  const werkstatt::Loaded back = werkstatt::read_file(dir.filePath("pic.ungespeichert"));
+  EXPECT_EQ(back.error, QString());
+  EXPECT_EQ(back.spots[0].text, QStringLiteral("Hütte"));
+  w.reset();
+  EXPECT_TRUE(QDir(temp).isEmpty());
+}
+
+// Every failure is said in the window, in German, and none reads as done.
+TEST_F(WerkstattWindowTest, FailuresAreSaidWithTheirReason) {
+  open(dir.filePath("pic.png"));
+  write(dir.filePath("tune.mid"), packtest::midi_bytes());
+  const struct Case {
+    const char* what;
+    std::function<void()> run;
+    const char* says;
+  } cases[] = {
+      {"a browser that refuses",
+       [this] {
+         browser_program = {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("echo kaputt >&2; exit 3")};
+         w->browser_view();
+       },
+       "Der Browser konnte nicht gestartet werden: „sh“ endete mit dem Status 3 (kaputt)"},
+      {"no browser at all",
+       [this] {
+         browser_program = {dir.filePath("kein-browser")};
+         w->browser_view();
+       },
+       "Der Browser konnte nicht gestartet werden: „"},
+      {"a preview that does not start",
+       [this] {
+         preview_program = {dir.filePath("keine-vorschau")};
+         w->preview();
+       },
+       "Die Vorschau konnte nicht gestartet werden: "},
+      {"no sound device for listening",
+       [this] {
+         sound_answer = dir.filePath("tune.mid");
+         button(QStringLiteral("Wählen…"))->click();
+         qputenv("SDL_AUDIODRIVER", "kein-solcher-treiber");
+         button(QStringLiteral("▶ Anhören"))->click();
+         qunsetenv("SDL_AUDIODRIVER");
+         EXPECT_TRUE(button(QStringLiteral("▶ Anhören")));  // not "■ Stopp"
+       },
+       "Der Klang kann nicht abgespielt werden: es gibt kein Audiogerät"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    errors.clear();
+    c.run();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.empty(); }, 5000));
+    EXPECT_TRUE(errors[0].startsWith(QString::fromUtf8(c.says))) << errors[0].toStdString();
+    EXPECT_EQ(w->status_text(), errors[0]);
+  }
+}
+
+// The part of the picture that the screens a show is made for show at the
+// start is outlined, and a hotspot outside it gets a line that says so.
+TEST_F(WerkstattWindowTest, TheScreensStartViewIsOutlinedAndHotspotsOutsideItAreSaid) {
+  write(dir.filePath("high.png"), uitest::image_bytes(3000, 1400));
+  open(dir.filePath("high.png"));
+  // The wide viewer shows the middle band: 768 - 60 - 41 and 1080 - 60 - 41 rows.
+  const std::vector<werkstatt::PictureView::Outline>& lines = w->view()->outlines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].part, QRect(0, 366, 3000, 667));
+  EXPECT_EQ(lines[0].name, QStringLiteral("1366 × 768"));
+  EXPECT_EQ(lines[1].part, QRect(0, 210, 3000, 979));
+  const struct {
+    double y;
+    const char* says;  // empty: no line
+  } cases[] = {{700, ""}, {300, "ein Bildschirm von 1366 × 768"}, {50, "Bildschirme von 1366 × 768 und 1920 × 1080"}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(cases[i].y);
+    click_picture({100, cases[i].y});
+    auto* line = w->findChild<QLabel*>(QStringLiteral("view%1").arg(i + 1));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->isVisible(), *cases[i].says != 0);
+    EXPECT_TRUE(line->text().contains(QString::fromUtf8(cases[i].says))) << line->text().toStdString();
+  }
+  // A tall show shows the picture's whole height and the middle of its width.
+  w->model().set_kind(werkstatt::Kind::Tall);
+  EXPECT_EQ(w->view()->outlines()[0].part, QRect(842, 0, 1316, 1400));
+  EXPECT_TRUE(w->findChild<QLabel*>(QStringLiteral("view1"))->isVisible());
+}
+
+// A hotspot's text box grows with its text, then scrolls; a show opened
+// again shows its texts from their beginning. The window opens at about
+// 80 % of a large screen and within a small one.
+TEST_F(WerkstattWindowTest, TextBoxesGrowAndStartAtTheBeginningTheWindowFitsTheScreen) {
+  open(dir.filePath("pic.png"));
+  click_picture({100, 50});
+  QPlainTextEdit* text = w->slot_text(0);
+  const int small = text->height();
+  w->model().set_text(0, QString::fromStdString(uitest::long_text(438)));
+  QApplication::processEvents();
+  EXPECT_GT(text->height(), small);
+  EXPECT_EQ(text->verticalScrollBar()->maximum(), 0);  // all of it in view
+  w->model().set_text(0, QString::fromStdString(uitest::long_text(3000)));
+  QApplication::processEvents();
+  const int most = text->height();
+  EXPECT_GT(text->verticalScrollBar()->maximum(), 0);  // it scrolls
+  save_answer = dir.filePath("Alpen");
+  ASSERT_TRUE(w->save_as());
+  open(dir.filePath("Alpen"));
+  QApplication::processEvents();
+  EXPECT_EQ(w->slot_text(0)->height(), most);
+  EXPECT_EQ(w->slot_text(0)->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(w->slot_text(0)->textCursor().position(), 0);
+
+  const struct {
+    QSize available, at_most, at_least;
+  } screens[] = {
+      {{1920, 1040}, {1920, 1000}, {1500, 820}},
+      {{1366, 740}, {1366, 700}, {1100, 600}},
+      {{1024, 700}, {1024, 660}, {900, 600}},
+  };
+  for (const auto& s : screens) {
+    const QSize size = WerkstattWindow::start_size(s.available);
+    EXPECT_TRUE(size.width() <= s.at_most.width() && size.height() <= s.at_most.height() &&
+                size.width() >= s.at_least.width() && size.height() >= s.at_least.height())
+        << s.available.width() << ": " << size.width() << " x " << size.height();
+  }
+}
+
+// A page over 20 MB is said before it is saved, with its size and why;
+// declined, nothing is written.
+TEST_F(WerkstattWindowTest, APageOverTwentyMegabytesIsSaidBeforeItIsSaved) {
+  QImage noise(3600, 3000, QImage::Format_RGB32);
+  std::uint32_t x = 12345;
+  for (int y = 0; y < noise.height(); ++y) {
+    auto* line = reinterpret_cast<std::uint32_t*>(noise.scanLine(y));
+    for (int i = 0; i < noise.width(); ++i)
+      line[i] = (x = x * 1103515245u + 12345u) >> 8 | 0xFF000000u;
+  }
+  ASSERT_TRUE(noise.save(dir.filePath("noise.jpg"), "JPEG", 98));
+  open(dir.filePath("noise.jpg"));
+  save_answer = dir.filePath("Gross");
+  EXPECT_FALSE(w->save_page()) << w->status_text().toStdString();
+  ASSERT_EQ(go_on_questions.size(), 1u);
+  EXPECT_TRUE(go_on_questions[0].startsWith(QStringLiteral("Die Webseite wird ")) &&
+              go_on_questions[0].contains(QStringLiteral(" MB groß, weil das Bild")))
+      << go_on_questions[0].toStdString();
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("Gross.html")));
+  EXPECT_TRUE(w->status_text().startsWith(QStringLiteral("Nicht gespeichert"))) << w->status_text().toStdString();
+  go_on_answer = true;
+  ASSERT_TRUE(w->save_page());
+  EXPECT_GT(QFileInfo(dir.filePath("Gross.html")).size(), 20 << 20);
+  EXPECT_TRUE(errors.empty());
+}
