@@ -1,0 +1,213 @@
+// The maker page's tune worker: plays a MIDI tune through FluidSynth with
+// the viewers' SoundFont into samples, or takes decoded samples, and encodes
+// them with LAME to an MP3 with the gapless tag. Runs in a Worker made from
+// the page's own source: before this file come the tune's settings
+// (TormelinTuneSettings) and TormelinTunePacked (the WebAssembly of both and
+// the SoundFont, gzip in base64), after it FluidSynth's module glue (which
+// takes the Module defined here) and LAME's factory (TormelinLame).
+//
+// In:  {midi: Uint8Array, frames}  or  {channels: [Float32Array, ...]}
+// Out: {progress: fraction} ..., then {mp3: Uint8Array, frames} or
+//      {problem: "font" | "synth" | "play" | "stopped" | "encoder"}
+"use strict";
+
+var settings = TormelinTuneSettings;
+var block = settings.block_frames;
+
+class Problem extends Error {
+  constructor(why) {
+    super(why);
+    this.why = why;
+  }
+}
+
+// The packed piece `name` as bytes.
+function unpack(name) {
+  var text = atob(TormelinTunePacked[name]);
+  var gz = new Uint8Array(text.length);
+  for (var i = 0; i < text.length; ++i) gz[i] = text.charCodeAt(i);
+  var stream = new Blob([gz]).stream().pipeThrough(new DecompressionStream("gzip"));
+  return new Response(stream).arrayBuffer().then(function (b) { return new Uint8Array(b); });
+}
+
+// FluidSynth's module, which its glue (after this file) starts at once: it
+// asks for its WebAssembly through instantiateWasm and gets it once the
+// bytes are unpacked.
+var synthAsked = new Promise(function (asked) {
+  self.Module = {
+    print: function () {},
+    printErr: function () {},
+    instantiateWasm: function (imports, done) {
+      asked({imports: imports, done: done});
+      return {};
+    },
+  };
+});
+var synthReady = new Promise(function (resolve) {
+  self.Module.onRuntimeInitialized = function () { resolve(self.Module); };
+});
+
+function startSynth() {
+  return Promise.all([unpack("fluidsynth"), synthAsked]).then(function (got) {
+    return WebAssembly.instantiate(got[0], got[1].imports).then(function (r) {
+      got[1].done(r.instance, r.module);
+      return synthReady;
+    });
+  });
+}
+
+function startLame() {
+  return unpack("lame").then(function (bytes) {
+    return new Promise(function (resolve, reject) {
+      TormelinLame({
+        instantiateWasm: function (imports, done) {
+          WebAssembly.instantiate(bytes, imports).then(function (r) {
+            done(r.instance, r.module);
+          }, reject);
+          return {};
+        },
+      }).then(resolve, reject);
+    });
+  });
+}
+
+// A C string in FluidSynth's memory (freed by the caller).
+function cString(F, text) {
+  var size = F.lengthBytesUTF8(text) + 1;
+  var at = F._malloc(size);
+  F.stringToUTF8(text, at, size);
+  return at;
+}
+
+// Encodes 16-bit stereo, block by block, as the native packer's Mp3Encoder.
+class Encoder {
+  constructor(lame) {
+    this.lame = lame;
+    this.parts = [];
+    if (lame._tune_lame_open() !== 0) throw new Problem("encoder");
+    this.input = lame._tune_lame_input(block);
+    if (!this.input) throw new Problem("encoder");
+  }
+
+  keep(bytes) {
+    if (bytes < 0) throw new Problem("encoder");
+    var out = this.lame._tune_lame_output();
+    this.parts.push(this.lame.HEAPU8.slice(out, out + bytes));
+  }
+
+  // `frames` frames (at most a block) of interleaved samples.
+  add(samples, frames) {
+    this.lame.HEAP16.set(samples.subarray(0, frames * 2), this.input >> 1);
+    this.keep(this.lame._tune_lame_encode(frames));
+  }
+
+  finish() {
+    this.keep(this.lame._tune_lame_flush());
+    var size = 0;
+    this.parts.forEach(function (p) { size += p.length; });
+    var mp3 = new Uint8Array(size);
+    var at = 0;
+    this.parts.forEach(function (p) { mp3.set(p, at); at += p.length; });
+    // The first frame LAME wrote is a place for its tag, which only now
+    // knows the number of frames, the delay and the padding.
+    var tag = this.lame._tune_lame_tag();
+    if (tag === 0 || tag > size) throw new Problem("encoder");
+    var out = this.lame._tune_lame_output();
+    mp3.set(this.lame.HEAPU8.subarray(out, out + tag), 0);
+    this.lame._tune_lame_close();
+    return mp3;
+  }
+}
+
+// Tells the page how far the work is, a few times a second.
+var told = 0;
+function progress(fraction) {
+  var now = performance.now();
+  if (now - told < 100) return;
+  told = now;
+  postMessage({progress: fraction});
+}
+
+// Plays the MIDI tune for exactly `total` frames into the encoder, with
+// the same settings as the native packer's render_midi.
+function render(F, font, smf, total, encoder) {
+  for (var level = 0; level <= 4; ++level) F._fluid_set_log_function(level, 0, 0);
+  var strings = [];
+  var c = function (text) { var at = cString(F, text); strings.push(at); return at; };
+  var s = F._new_fluid_settings();
+  if (!s) throw new Problem("synth");
+  F._fluid_settings_setnum(s, c("synth.sample-rate"), settings.rate_hz);
+  F._fluid_settings_setstr(s, c("player.timing-source"), c(settings.player_timing_source));
+  F._fluid_settings_setint(s, c("synth.lock-memory"), 0);
+  var synth = F._new_fluid_synth(s);
+  if (!synth) throw new Problem("synth");
+  F.FS.writeFile("/tune.sf", font);
+  if (F._fluid_synth_sfload(synth, c("/tune.sf"), 1) === -1) throw new Problem("font");
+  F._fluid_synth_set_gain(synth, settings.synth_gain);
+  var player = F._new_fluid_player(synth);
+  var midi = F._malloc(smf.length);
+  F.HEAPU8.set(smf, midi);
+  if (!player || F._fluid_player_add_mem(player, midi, smf.length) !== 0 ||
+      F._fluid_player_play(player) !== 0)
+    throw new Problem("play");
+  var buffer = F._malloc(block * 4);
+  for (var done = 0; done < total;) {
+    var n = Math.min(block, total - done);
+    if (F._fluid_synth_write_s16(synth, n, buffer, 0, 2, buffer, 1, 2) !== 0)
+      throw new Problem("stopped");
+    encoder.add(F.HEAP16.subarray(buffer >> 1, (buffer >> 1) + 2 * n), n);
+    done += n;
+    progress(done / total);
+  }
+  F._fluid_player_stop(player);
+  F._delete_fluid_player(player);
+  F._delete_fluid_synth(synth);
+  F._delete_fluid_settings(s);
+  [midi, buffer].concat(strings).forEach(function (at) { F._free(at); });
+}
+
+// Decoded samples (one or two channels of floats) to 16-bit stereo.
+function encodeChannels(channels, encoder) {
+  var left = channels[0], right = channels[channels.length > 1 ? 1 : 0];
+  var total = left.length;
+  var samples = new Int16Array(block * 2);
+  var s16 = function (x) {
+    var v = Math.round(x * 32768);
+    return v > 32767 ? 32767 : v < -32768 ? -32768 : v;
+  };
+  for (var done = 0; done < total;) {
+    var n = Math.min(block, total - done);
+    for (var i = 0; i < n; ++i) {
+      samples[2 * i] = s16(left[done + i]);
+      samples[2 * i + 1] = s16(right[done + i]);
+    }
+    encoder.add(samples, n);
+    done += n;
+    progress(done / total);
+  }
+  return total;
+}
+
+onmessage = function (e) {
+  var job = e.data;
+  var work;
+  if (job.midi) {
+    work = Promise.all([startSynth(), startLame(), unpack("soundfont")]).then(function (got) {
+      var encoder = new Encoder(got[1]);
+      render(got[0], got[2], job.midi, job.frames, encoder);
+      return {mp3: encoder.finish(), frames: job.frames};
+    });
+  } else {
+    work = startLame().then(function (lame) {
+      var encoder = new Encoder(lame);
+      var frames = encodeChannels(job.channels, encoder);
+      return {mp3: encoder.finish(), frames: frames};
+    });
+  }
+  work.then(function (result) {
+    postMessage(result, [result.mp3.buffer]);
+  }, function (error) {
+    postMessage({problem: error instanceof Problem ? error.why : "encoder",
+                 detail: String(error && error.message || error)});
+  });
+};
