@@ -3,7 +3,8 @@
 ESR, from file:// under a page policy as strict as the maker page's: a
 MIDI tune made here is rendered to an MP3 with the gapless tag, as long as
 the viewers play it (within 1 ms) and not silent; an MP3 made so goes in as
-it is; a file that is no sound is refused with a German reason.
+it is, and without its tag is decoded and encoded again; cancelling stops
+the work; a file that is no sound is refused with a German reason.
 
 Usage: maker_tune_e2e.py MAKER_TUNE_JS TUNE_PROBE [BROWSER...]
 """
@@ -54,13 +55,37 @@ def tune(seconds_of_notes, rest_ticks):
             + (480).to_bytes(2, "big") + tempo + track(notes))
 
 
+HEADER = b"MThd" + (6).to_bytes(4, "big") + (0).to_bytes(2, "big") + (1).to_bytes(2, "big")
+# Files refused, and why.
+REFUSED = [
+    (b"GIF89a\x01\x00\x01\x00", "not-sound"),
+    (b"MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x00", "midi-unreadable"),  # division 0
+    (HEADER + (480).to_bytes(2, "big") + track([(0, b"\xc0\x05"), (960, b"\xff\x2f\x00")]),
+     "no-notes"),
+    (HEADER + (480).to_bytes(2, "big") + track([(0, b"\x90\x40\x40"), (0x0FFFFFFF, b"\x80\x40\x00"),
+                                                (0, b"\xff\x2f\x00")]), "too-long"),
+]
+
 PAGE_SCRIPT = r"""
-window.runTune = function (b64) {
+// Makes the tune of the bytes in base64. With how.untagged the bytes (an
+// MP3 with the gapless tag) lose their tag frame first; with how.abort the
+// work is cancelled at its first progress.
+window.runTune = function (b64, how) {
+  how = how || {};
   var text = atob(b64), bytes = new Uint8Array(text.length);
   for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+  if (how.untagged) {
+    var first = TormelinMp3Check.gaplessTag(bytes);
+    bytes = bytes.subarray(first.at + first.tagBytes);
+  }
   var fractions = [];
   var started = performance.now();
-  return TormelinTune.make(bytes, {onProgress: function (f) { fractions.push(f); }})
+  var control = new AbortController();
+  var onProgress = function (f) {
+    fractions.push(f);
+    if (how.abort) control.abort();
+  };
+  return TormelinTune.make(bytes, {onProgress: onProgress, signal: control.signal})
     .then(function (t) {
       var ms = performance.now() - started;
       var tag = TormelinMp3Check.gaplessTag(t.mp3);
@@ -77,9 +102,9 @@ window.runTune = function (b64) {
           mp3 += String.fromCharCode.apply(null, t.mp3.subarray(k, k + 8192));
         return {made: t.made, seconds: t.seconds, delay: t.delay, ms: ms,
                 tag: tag, played: played, rms: Math.sqrt(sum / Math.max(n, 1)),
-                progress: fractions.length, mp3: btoa(mp3)};
+                progress: fractions.length, stages: t.stages, mp3: btoa(mp3)};
       });
-    }, function (e) { return {why: e.why, german: e.german}; });
+    }, function (e) { return {why: e.why, german: e.german, detail: e.detail}; });
 };
 """
 
@@ -120,9 +145,9 @@ def main():
                 b.wait("typeof window.runTune === 'function'")
                 r = b.eval("runTune(%s)" % json.dumps(base64.b64encode(midi).decode()),
                            timeout=120)
-                print("%s: made %s, %.6f s (viewers %.6f s), delay %.6f s, rms %.4f, %.0f ms"
+                print("%s: made %s, %.6f s (viewers %.6f s), delay %.6f s, rms %.4f, %.0f ms %r"
                       % (name, r.get("made"), r.get("seconds", 0), viewers_ms / 1000,
-                         r.get("delay", 0), r.get("rms", 0), r.get("ms", 0)))
+                         r.get("delay", 0), r.get("rms", 0), r.get("ms", 0), r.get("stages")))
                 check(r.get("made") == "rendered", "not rendered: %r" % r.get("german"))
                 if r.get("made") != "rendered":
                     continue
@@ -138,9 +163,20 @@ def main():
                 check(again.get("made") == "as it is" and again.get("seconds") == r["seconds"],
                       "its own MP3 not taken as it is: %r" % {k: again.get(k) for k in
                                                               ("made", "seconds", "german")})
-                wrong = b.eval("runTune(%s)" % json.dumps(base64.b64encode(b"GIF89a....").decode()))
-                check(wrong.get("why") == "not-sound" and "MIDI" in wrong.get("german", ""),
-                      "no sound not refused: %r" % wrong)
+                # Without its tag it is decoded by the browser and encoded again.
+                untagged = b.eval("runTune(%s, {untagged: true})" % json.dumps(r["mp3"]),
+                                  timeout=60)
+                check(untagged.get("made") == "encoded again" and untagged["tag"] is not None
+                      and abs(untagged["seconds"] - r["seconds"]) < 0.1 and untagged["rms"] > 0.01,
+                      "untagged MP3: %r" % {k: untagged.get(k) for k in
+                                            ("made", "seconds", "rms", "german")})
+                stopped = b.eval("runTune(%s, {abort: true})" % json.dumps(
+                    base64.b64encode(midi).decode()), timeout=60)
+                check(stopped.get("why") == "aborted", "not cancelled: %r" % stopped)
+                for bad, why in REFUSED:
+                    wrong = b.eval("runTune(%s)" % json.dumps(base64.b64encode(bad).decode()))
+                    check(wrong.get("why") == why and wrong.get("german", "").startswith("Der Klang"),
+                          "%s not refused: %r" % (why, wrong))
                 check(not b.blocked(), "the policy refused %r" % b.blocked())
     if failures:
         sys.exit("\n".join(failures))

@@ -12,7 +12,7 @@
 // rejects with an Error whose `german` says why, for the maker, and whose
 // `why` names the reason ("not-sound", "midi-unreadable", "no-notes",
 // "too-long", "not-decoded", "silent", "font", "synth", "play", "stopped",
-// "encoder", "aborted").
+// "encoder", "browser", "aborted").
 // Needs TormelinTuneSettings, TormelinMidiLength, TormelinMp3 and
 // TormelinTuneWorkerSource (the worker's whole source).
 var TormelinTune = (function () {
@@ -41,6 +41,8 @@ var TormelinTune = (function () {
     play: "eine MIDI-Melodie, die der Synthesizer nicht spielen kann",
     stopped: "eine MIDI-Melodie, bei der der Synthesizer stehen blieb",
     encoder: "eine Melodie, die der MP3-Kodierer nicht schreiben konnte",
+    browser: "eine Melodie, und dieser Browser führt den Synthesizer und den MP3-Kodierer " +
+             "der Seite nicht aus",
   };
 
   function aborted() {
@@ -57,7 +59,14 @@ var TormelinTune = (function () {
       }
       var url = URL.createObjectURL(new Blob([TormelinTuneWorkerSource],
                                              {type: "text/javascript"}));
-      var worker = new Worker(url);
+      var worker;
+      try {
+        worker = new Worker(url);
+      } catch (e) {
+        URL.revokeObjectURL(url);
+        reject(fail("browser", LEAD + PROBLEMS.browser));
+        return;
+      }
       var stop = function () {
         worker.terminate();
         URL.revokeObjectURL(url);
@@ -75,13 +84,19 @@ var TormelinTune = (function () {
           return;
         }
         stop();
-        if (m.problem) reject(fail(m.problem, LEAD + (PROBLEMS[m.problem] || PROBLEMS.encoder)));
-        else resolve(m);
+        if (m.problem) {
+          var e = fail(m.problem, LEAD + (PROBLEMS[m.problem] || PROBLEMS.browser));
+          e.detail = m.detail;
+          reject(e);
+        } else {
+          resolve(m);
+        }
       };
+      // The worker could not start or run its code.
       worker.onerror = function (e) {
         e.preventDefault();
         stop();
-        reject(fail("encoder", LEAD + PROBLEMS.encoder));
+        reject(fail("browser", LEAD + PROBLEMS.browser));
       };
       worker.postMessage(job, transfer);
     });
@@ -96,6 +111,7 @@ var TormelinTune = (function () {
       seconds: answer.frames / settings.rate_hz,
       delay: (tag.delay + settings.decoder_delay) / settings.rate_hz,
       made: made,
+      stages: answer.stages,  // ms into the worker's work, for benchmarks
     };
   }
 

@@ -8,7 +8,7 @@
 //
 // In:  {midi: Uint8Array, frames}  or  {channels: [Float32Array, ...]}
 // Out: {progress: fraction} ..., then {mp3: Uint8Array, frames} or
-//      {problem: "font" | "synth" | "play" | "stopped" | "encoder"}
+//      {problem: "font" | "synth" | "play" | "stopped" | "encoder" | "browser", detail}
 "use strict";
 
 var settings = TormelinTuneSettings;
@@ -130,7 +130,7 @@ function progress(fraction) {
 
 // Plays the MIDI tune for exactly `total` frames into the encoder, with
 // the same settings as the native packer's render_midi.
-function render(F, font, smf, total, encoder) {
+function render(F, font, smf, total, encoder, lap) {
   for (var level = 0; level <= 4; ++level) F._fluid_set_log_function(level, 0, 0);
   var strings = [];
   var c = function (text) { var at = cString(F, text); strings.push(at); return at; };
@@ -139,10 +139,14 @@ function render(F, font, smf, total, encoder) {
   F._fluid_settings_setnum(s, c("synth.sample-rate"), settings.rate_hz);
   F._fluid_settings_setstr(s, c("player.timing-source"), c(settings.player_timing_source));
   F._fluid_settings_setint(s, c("synth.lock-memory"), 0);
+  // Only the instruments the tune plays are unpacked from the SF3 (its
+  // samples are Ogg Vorbis): the same samples, a fraction of the work.
+  F._fluid_settings_setint(s, c("synth.dynamic-sample-loading"), 1);
   var synth = F._new_fluid_synth(s);
   if (!synth) throw new Problem("synth");
   F.FS.writeFile("/tune.sf", font);
   if (F._fluid_synth_sfload(synth, c("/tune.sf"), 1) === -1) throw new Problem("font");
+  lap("font loaded");
   F._fluid_synth_set_gain(synth, settings.synth_gain);
   var player = F._new_fluid_player(synth);
   var midi = F._malloc(smf.length);
@@ -191,11 +195,16 @@ function encodeChannels(channels, encoder) {
 onmessage = function (e) {
   var job = e.data;
   var work;
+  var started = performance.now();
+  var stages = {};
+  var lap = function (name) { stages[name] = Math.round(performance.now() - started); };
   if (job.midi) {
     work = Promise.all([startSynth(), startLame(), unpack("soundfont")]).then(function (got) {
+      lap("started");
       var encoder = new Encoder(got[1]);
-      render(got[0], got[2], job.midi, job.frames, encoder);
-      return {mp3: encoder.finish(), frames: job.frames};
+      render(got[0], got[2], job.midi, job.frames, encoder, lap);
+      lap("rendered");
+      return {mp3: encoder.finish(), frames: job.frames, stages: stages};
     });
   } else {
     work = startLame().then(function (lame) {
@@ -207,7 +216,8 @@ onmessage = function (e) {
   work.then(function (result) {
     postMessage(result, [result.mp3.buffer]);
   }, function (error) {
-    postMessage({problem: error instanceof Problem ? error.why : "encoder",
+    // Anything else: the browser did not compile or run the WebAssembly.
+    postMessage({problem: error instanceof Problem ? error.why : "browser",
                  detail: String(error && error.message || error)});
   });
 };
