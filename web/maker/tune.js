@@ -150,6 +150,7 @@ var TormelinTune = (function () {
     var context = new OfflineAudioContext(settings.channels, 1, settings.rate_hz);
     return context.decodeAudioData(bytes.slice().buffer).then(function (audio) {
       if (options.signal && options.signal.aborted) throw aborted();
+      if (audio.length === 0) throw fail("silent", LEAD + "ein MP3-Klang, dessen Audio nicht spielt");
       if (audio.length / audio.sampleRate > settings.max_seconds)
         throw tooLong(audio.length / audio.sampleRate);
       var channels = [];
