@@ -4,8 +4,8 @@ drums, tempo changes, a closing rest) rendered and encoded to MP3 in headless
 Chromium and Firefox from file:// under the maker page's policy; the time it
 takes, the MP3's length beside the length the viewers play, its loudness
 beside the native packer's MP3 of the same tune (both decoded by `lame
---decode`), and the sizes of maker_tune.js's pieces. Prints figures,
-asserts nothing.
+--decode`), the time until the page's script with maker_tune.js has run,
+and the sizes of maker_tune.js's pieces. Prints figures, asserts nothing.
 
 Usage: web_tune.py MAKER_TUNE_JS WEB_TUNE_PROBE [chromium|firefox ...]
 """
@@ -85,11 +85,12 @@ def main():
               % (os.getloadavg() + (os.cpu_count(),)))
         b64 = base64.b64encode(open(midi, "rb").read()).decode()
         for name in names:
-            times = []
+            times, ready = [], []
             with browsers.launch(name) as b:
                 for run in range(RUNS):
                     b.open("file://" + html)
                     b.wait("typeof window.runTune === 'function'")
+                    ready.append(b.eval("window.scriptDoneAt"))
                     r = b.eval("runTune(%s)" % json.dumps(b64), timeout=300)
                     if "mp3" not in r:
                         print("%s: no tune: %s" % (name, r.get("german")))
@@ -99,6 +100,8 @@ def main():
                           % (name, run + 1, r["ms"] / 1000, r.get("stages")))
             if not times:
                 continue
+            print("%s: the page's script with maker_tune.js has run %.0f ms after the navigation "
+                  "started (median of %d)" % (name, statistics.median(ready), len(ready)))
             page_mp3 = os.path.join(tmp, name + ".mp3")
             with open(page_mp3, "wb") as f:
                 f.write(base64.b64decode(r["mp3"]))

@@ -67,6 +67,9 @@ REFUSED = [
 ]
 
 PAGE_SCRIPT = r"""
+// When the page's script (the bundle before it) had run, in ms since the
+// navigation started.
+window.scriptDoneAt = performance.now();
 // Makes the tune of the bytes in base64. With how.untagged the bytes (an
 // MP3 with the gapless tag) lose their tag frame first; with how.abort the
 // work is cancelled at its first progress.
