@@ -49,8 +49,9 @@ var TormelinTune = (function () {
     return fail("aborted", "Der Klang wurde nicht fertig: abgebrochen");
   }
 
-  // Runs one job on a fresh worker; resolves with the worker's answer.
-  function onWorker(job, transfer, options) {
+  // Runs jobs ([{job, transfer}]) on fresh workers, one each; resolves
+  // with the first answer that is a result, rejects with the first problem.
+  function onWorkers(jobs, options) {
     return new Promise(function (resolve, reject) {
       var signal = options.signal;
       if (signal && signal.aborted) {
@@ -59,16 +60,9 @@ var TormelinTune = (function () {
       }
       var url = URL.createObjectURL(new Blob([TormelinTuneWorkerSource],
                                              {type: "text/javascript"}));
-      var worker;
-      try {
-        worker = new Worker(url);
-      } catch (e) {
-        URL.revokeObjectURL(url);
-        reject(fail("browser", LEAD + PROBLEMS.browser));
-        return;
-      }
+      var workers = [];
       var stop = function () {
-        worker.terminate();
+        workers.forEach(function (w) { w.terminate(); });
         URL.revokeObjectURL(url);
         if (signal) signal.removeEventListener("abort", cancel);
       };
@@ -76,8 +70,15 @@ var TormelinTune = (function () {
         stop();
         reject(aborted());
       };
+      try {
+        jobs.forEach(function () { workers.push(new Worker(url)); });
+      } catch (e) {
+        stop();
+        reject(fail("browser", LEAD + PROBLEMS.browser));
+        return;
+      }
       if (signal) signal.addEventListener("abort", cancel);
-      worker.onmessage = function (e) {
+      var onMessage = function (e) {
         var m = e.data;
         if ("progress" in m) {
           if (options.onProgress) options.onProgress(m.progress);
@@ -85,20 +86,24 @@ var TormelinTune = (function () {
         }
         stop();
         if (m.problem) {
-          var e = fail(m.problem, LEAD + (PROBLEMS[m.problem] || PROBLEMS.browser));
-          e.detail = m.detail;
-          reject(e);
+          var error = fail(m.problem, LEAD + (PROBLEMS[m.problem] || PROBLEMS.browser));
+          error.detail = m.detail;
+          reject(error);
         } else {
           resolve(m);
         }
       };
-      // The worker could not start or run its code.
-      worker.onerror = function (e) {
+      // A worker could not start or run its code.
+      var onError = function (e) {
         e.preventDefault();
         stop();
         reject(fail("browser", LEAD + PROBLEMS.browser));
       };
-      worker.postMessage(job, transfer);
+      workers.forEach(function (w, i) {
+        w.onmessage = onMessage;
+        w.onerror = onError;
+        w.postMessage(jobs[i].job, jobs[i].transfer);
+      });
     });
   }
 
@@ -125,9 +130,13 @@ var TormelinTune = (function () {
       return Promise.reject(fail("no-notes", LEAD + "eine MIDI-Datei ohne Noten"));
     // As many frames as the native packer renders.
     var frames = Math.round(ms * settings.rate_hz / 1000);
+    // One worker plays, another encodes what it has played.
     var midi = bytes.slice();
-    return onWorker({midi: midi, frames: frames}, [midi.buffer], options)
-        .then(function (answer) { return encoded("rendered", answer); });
+    var channel = new MessageChannel();
+    return onWorkers([
+      {job: {midi: midi, frames: frames, port: channel.port1}, transfer: [midi.buffer, channel.port1]},
+      {job: {frames: frames, port: channel.port2}, transfer: [channel.port2]},
+    ], options).then(function (answer) { return encoded("rendered", answer); });
   }
 
   function asItIs(bytes, tag) {
@@ -156,8 +165,8 @@ var TormelinTune = (function () {
       var channels = [];
       for (var i = 0; i < Math.min(audio.numberOfChannels, 2); ++i)
         channels.push(audio.getChannelData(i).slice());
-      return onWorker({channels: channels}, channels.map(function (c) { return c.buffer; }),
-                      options);
+      return onWorkers([{job: {channels: channels},
+                         transfer: channels.map(function (c) { return c.buffer; })}], options);
     }, function () {
       throw fail("not-decoded", LEAD + "ein MP3-Klang, dessen Audio nicht spielt");
     }).then(function (answer) { return encoded("encoded again", answer); });

@@ -6,9 +6,14 @@
 // the SoundFont, gzip in base64), after it FluidSynth's module glue (which
 // takes the Module defined here) and LAME's factory (TormelinLame).
 //
-// In:  {midi: Uint8Array, frames}  or  {channels: [Float32Array, ...]}
-// Out: {progress: fraction} ..., then {mp3: Uint8Array, frames} or
-//      {problem: "font" | "synth" | "play" | "stopped" | "encoder" | "browser", detail}
+// A MIDI tune takes two workers, one playing and one encoding at the same
+// time, joined by a MessageChannel's ports:
+//   player:  {midi: Uint8Array, frames, port}  sends the port its samples
+//   encoder: {port, frames}                    encodes what comes through it
+// Decoded samples take one: {channels: [Float32Array, ...]}.
+// Out: {progress: fraction} ..., then {mp3: Uint8Array, frames, stages} from
+// the encoder, or {problem: "font" | "synth" | "play" | "stopped" | "encoder"
+// | "browser", detail} from either.
 "use strict";
 
 var settings = TormelinTuneSettings;
@@ -128,9 +133,10 @@ function progress(fraction) {
   postMessage({progress: fraction});
 }
 
-// Plays the MIDI tune for exactly `total` frames into the encoder, with
-// the same settings as the native packer's render_midi.
-function render(F, font, smf, total, encoder, lap) {
+// Plays the MIDI tune for exactly `total` frames into `sink`, with the
+// same settings as the native packer's render_midi; sink.add(samples,
+// frames) may return a promise to wait for.
+async function render(F, font, smf, total, sink) {
   for (var level = 0; level <= 4; ++level) F._fluid_set_log_function(level, 0, 0);
   var strings = [];
   var c = function (text) { var at = cString(F, text); strings.push(at); return at; };
@@ -146,7 +152,6 @@ function render(F, font, smf, total, encoder, lap) {
   if (!synth) throw new Problem("synth");
   F.FS.writeFile("/tune.sf", font);
   if (F._fluid_synth_sfload(synth, c("/tune.sf"), 1) === -1) throw new Problem("font");
-  lap("font loaded");
   F._fluid_synth_set_gain(synth, settings.synth_gain);
   var player = F._new_fluid_player(synth);
   var midi = F._malloc(smf.length);
@@ -159,15 +164,85 @@ function render(F, font, smf, total, encoder, lap) {
     var n = Math.min(block, total - done);
     if (F._fluid_synth_write_s16(synth, n, buffer, 0, 2, buffer, 1, 2) !== 0)
       throw new Problem("stopped");
-    encoder.add(F.HEAP16.subarray(buffer >> 1, (buffer >> 1) + 2 * n), n);
+    var wait = sink.add(F.HEAP16.subarray(buffer >> 1, (buffer >> 1) + 2 * n), n);
+    if (wait) await wait;
     done += n;
-    progress(done / total);
   }
   F._fluid_player_stop(player);
   F._delete_fluid_player(player);
   F._delete_fluid_synth(synth);
   F._delete_fluid_settings(s);
   [midi, buffer].concat(strings).forEach(function (at) { F._free(at); });
+}
+
+// Sends the player's samples through `port` in pieces of some blocks, and
+// waits while the encoder has more than a few pieces still to do (so that
+// a long tune does not pile up in memory when playing is the faster).
+class PortSink {
+  constructor(port) {
+    this.port = port;
+    this.piece = new Int16Array(PIECE_BLOCKS * block * 2);
+    this.frames = 0;
+    this.waiting = 0;
+    this.resume = null;
+    var sink = this;
+    port.onmessage = function () {
+      --sink.waiting;
+      if (sink.resume) {
+        sink.resume();
+        sink.resume = null;
+      }
+    };
+  }
+
+  add(samples, frames) {
+    this.piece.set(samples.subarray(0, frames * 2), this.frames * 2);
+    this.frames += frames;
+    if (this.frames + block <= PIECE_BLOCKS * block) return null;
+    return this.send();
+  }
+
+  send() {
+    var piece = this.piece.slice(0, this.frames * 2);
+    this.port.postMessage({samples: piece, frames: this.frames}, [piece.buffer]);
+    this.frames = 0;
+    ++this.waiting;
+    if (this.waiting < PIECES_AHEAD) return null;
+    var sink = this;
+    return new Promise(function (resolve) { sink.resume = resolve; });
+  }
+
+  end() {
+    if (this.frames > 0) this.send();
+    this.port.postMessage({end: true});
+  }
+}
+var PIECE_BLOCKS = 32;
+var PIECES_AHEAD = 8;
+
+// Encodes what the player sends through `port`; the MP3 when it has all.
+function encodeFromPort(port, total, encoder) {
+  return new Promise(function (resolve, reject) {
+    var done = 0;
+    port.onmessage = function (e) {
+      try {
+        if (e.data.end) {
+          resolve(done);
+          return;
+        }
+        var samples = e.data.samples;
+        for (var at = 0; at < e.data.frames; at += block) {
+          var n = Math.min(block, e.data.frames - at);
+          encoder.add(samples.subarray(2 * at, 2 * (at + n)), n);
+        }
+        done += e.data.frames;
+        port.postMessage(null);  // one piece fewer to do
+        progress(done / total);
+      } catch (error) {
+        reject(error);
+      }
+    };
+  });
 }
 
 // Decoded samples (one or two channels of floats) to 16-bit stereo.
@@ -199,12 +274,24 @@ onmessage = function (e) {
   var stages = {};
   var lap = function (name) { stages[name] = Math.round(performance.now() - started); };
   if (job.midi) {
-    work = Promise.all([startSynth(), startLame(), unpack("soundfont")]).then(function (got) {
+    // The player: tells the page nothing but a problem.
+    Promise.all([startSynth(), unpack("soundfont")]).then(function (got) {
+      var sink = new PortSink(job.port);
+      return render(got[0], got[1], job.midi, job.frames, sink).then(function () { sink.end(); });
+    }).catch(function (error) {
+      postMessage({problem: error instanceof Problem ? error.why : "browser",
+                   detail: String(error && error.message || error)});
+    });
+    return;
+  }
+  if (job.port) {
+    work = startLame().then(function (lame) {
       lap("started");
-      var encoder = new Encoder(got[1]);
-      render(got[0], got[2], job.midi, job.frames, encoder, lap);
-      lap("rendered");
-      return {mp3: encoder.finish(), frames: job.frames, stages: stages};
+      var encoder = new Encoder(lame);
+      return encodeFromPort(job.port, job.frames, encoder).then(function (frames) {
+        lap("encoded");
+        return {mp3: encoder.finish(), frames: frames, stages: stages};
+      });
     });
   } else {
     work = startLame().then(function (lame) {
