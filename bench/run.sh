@@ -92,3 +92,5 @@ echo "== web shows in headless Chromium and Firefox: first painted picture besid
 python=/usr/bin/python3   # Debian's, which has python3-websocket
 [ -x "$python" ] || python=python3
 "$python" "$root/bench/web.py" "$pack" "$build/tests/e2e/big_picture_file"
+echo "== the maker page's tune: a 60 s MIDI tune rendered and encoded in headless Chromium and Firefox"
+"$python" "$root/bench/web_tune.py" "$build/web/maker_tune.js" "$build/web_tune_probe"

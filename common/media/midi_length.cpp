@@ -1,5 +1,7 @@
 #include "midi_length.h"
 
+#include "tune_settings.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -8,7 +10,7 @@
 namespace media {
 namespace {
 
-constexpr double kDefaultTempoUs = 500000;  // per quarter note: 120 bpm
+constexpr double kDefaultTempoUs = TORMELIN_TUNE_DEFAULT_TEMPO_US;  // per quarter note: 120 bpm
 
 struct TempoChange {
   std::uint64_t tick;

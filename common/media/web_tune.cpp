@@ -15,8 +15,8 @@ namespace {
 
 // SDL_mixer plays MIDI at FluidSynth's gain 1.2 (its full volume, which
 // the viewers never lower): the page's tune is as loud as theirs.
-constexpr float kSynthGain = 1.2f;
-constexpr size_t kBlockFrames = 1024;
+constexpr float kSynthGain = TORMELIN_TUNE_SYNTH_GAIN;
+constexpr size_t kBlockFrames = TORMELIN_TUNE_BLOCK_FRAMES;
 
 unsigned byte(std::string_view b, size_t at) { return static_cast<unsigned char>(b[at]); }
 
@@ -74,7 +74,7 @@ std::int64_t render_midi(std::string_view smf, const QByteArray& font, const Sam
     return 0;
   }
   fluid_settings_setnum(settings.get(), "synth.sample-rate", kTuneRateHz);
-  fluid_settings_setstr(settings.get(), "player.timing-source", "sample");
+  fluid_settings_setstr(settings.get(), "player.timing-source", TORMELIN_TUNE_PLAYER_TIMING_SOURCE);
   fluid_settings_setint(settings.get(), "synth.lock-memory", 0);
   const Fluid<fluid_synth_t> synth(new_fluid_synth(settings.get()));
   if (!synth || fluid_synth_sfload(synth.get(), font.constData(), 1) == FLUID_FAILED) {
@@ -154,9 +154,9 @@ Mp3Encoder::Mp3Encoder() : lame_(new Lame) {
   if (failed_)
     return;
   lame_set_in_samplerate(f, kTuneRateHz);
-  lame_set_num_channels(f, 2);
-  lame_set_VBR(f, vbr_default);
-  lame_set_VBR_q(f, 4);  // about 165 kbit/s for music
+  lame_set_num_channels(f, TORMELIN_TUNE_CHANNELS);
+  lame_set_VBR(f, TORMELIN_TUNE_LAME_VBR);
+  lame_set_VBR_q(f, TORMELIN_TUNE_LAME_VBR_QUALITY);  // 4: about 165 kbit/s for music
   lame_set_bWriteVbrTag(f, 1);
   lame_set_write_id3tag_automatic(f, 0);
   failed_ = lame_init_params(f) < 0;

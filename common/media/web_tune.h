@@ -4,6 +4,8 @@
 // tag (encoder delay and padding), otherwise decoded and encoded again.
 #pragma once
 
+#include "tune_settings.h"
+
 #include <QByteArray>
 
 #include <cstddef>
@@ -15,9 +17,9 @@
 
 namespace media {
 
-inline constexpr int kTuneRateHz = 44100;
+inline constexpr int kTuneRateHz = TORMELIN_TUNE_RATE_HZ;
 // The longest tune a page takes, in seconds.
-inline constexpr double kMaxTuneSeconds = 30 * 60;
+inline constexpr double kMaxTuneSeconds = TORMELIN_TUNE_MAX_SECONDS;
 
 // Receives samples: `frames` frames of 16-bit stereo, interleaved.
 using SampleSink = std::function<void(const std::int16_t* samples, size_t frames)>;
@@ -65,7 +67,7 @@ struct GaplessTag {
 std::optional<GaplessTag> gapless_tag(std::string_view mp3);
 
 // Samples every MP3 decoder adds before the encoder's delay.
-inline constexpr int kDecoderDelay = 529;
+inline constexpr int kDecoderDelay = TORMELIN_TUNE_DECODER_DELAY;
 
 // 16-bit stereo samples at kTuneRateHz to MP3 (VBR, with the LAME tag that
 // tells its delay and padding, so that it plays and loops without a gap).
