@@ -1,21 +1,26 @@
 // The browser Werkstatt and tormelin-pack --web write the same page, byte for
 // byte, for the same parts: a plain JPEG, the same hotspots, start mode and
 // kind, and an MP3 that carries the gapless tag.
-// Run: node maker_same_page.js TORMELIN-PACK WORK-FOLDER
+// Run: node maker_same_page.js TORMELIN-PACK WORK-FOLDER TUNE-SETTINGS-JS
 'use strict';
 
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
+const vm = require('node:vm');
 
-const [pack, work] = process.argv.slice(2);
+const [pack, work, tuneSettings] = process.argv.slice(2);
 const root = path.join(__dirname, '..', '..');
 const web = path.join(root, 'web');
 const Rules = require(path.join(web, 'maker', 'rules.js'));
 const Pictures = require(path.join(web, 'maker', 'picture.js'));
 const Page = require(path.join(web, 'maker', 'page_writer.js'));
-const Tune = fs.existsSync(path.join(web, 'maker', 'mp3_info.js')) ? require(path.join(web, 'maker', 'mp3_info.js')) : null;
+// The maker's tune scripts are classic scripts for the page: run here as
+// the page runs them, for TormelinTune.
+for (const file of [tuneSettings, ...['midi_length.js', 'mp3_tune.js', 'tune.js'].map((f) => path.join(web, 'maker', f))]) {
+  vm.runInThisContext(fs.readFileSync(file, 'utf8'), { filename: file });
+}
 
 const templates = {
   page: fs.readFileSync(path.join(web, 'page.html'), 'utf8'),
@@ -63,10 +68,6 @@ const cases = [
 (async () => {
   let compared = 0;
   for (const c of cases) {
-    if (c.sound && !Tune) {
-      console.log('SKIPPED ' + c.name + ': no MP3 reader in this tree');
-      continue;
-    }
     const out = at('packed.html');
     const args = ['--web', '--force', '--picture', c.picture, '--start', c.start, '-o', out];
     for (const [x, y, text] of c.spots) args.push('--hotspot', x + ',' + y + ',' + text);
@@ -85,7 +86,8 @@ const cases = [
     let sound = null;
     if (c.sound) {
       const mp3 = new Uint8Array(fs.readFileSync(at('tune.mp3')));
-      sound = Object.assign({ mp3 }, Tune.asItIs(mp3));
+      sound = await globalThis.TormelinTune.make(mp3);
+      assert.equal(sound.made, 'as it is', c.name + ': an MP3 with the gapless tag goes in as it is');
     }
     const show = { kind: Rules.kindFor(info.width, info.height), start: c.start, spots, original: null,
                    picture: { bytes, type: info.type, width: info.width, height: info.height },
@@ -101,5 +103,5 @@ const cases = [
     console.log('same page (' + packed.length + ' bytes): ' + c.name);
     ++compared;
   }
-  assert.ok(compared >= 2);
+  assert.equal(compared, cases.length);
 })().catch((err) => { console.error(err.message || err); process.exit(1); });

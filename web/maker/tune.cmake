@@ -67,8 +67,8 @@ add_custom_command(OUTPUT ${fluid_js}
 # The SoundFont as SF3 (Ogg Vorbis samples; the same serial number every
 # time, so the same bytes).
 add_custom_command(OUTPUT ${tune_work}/TimGM6mb.sf3
-  COMMAND sh -c "\"$0\" -z -S 1 \"$1\" \"$2\" > /dev/null" ${TORMELIN_SF3CONVERT}
-          ${tune_font_sf2} ${tune_work}/TimGM6mb.sf3
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${tune_work}
+  COMMAND ${TORMELIN_SF3CONVERT} -z -S 1 ${tune_font_sf2} ${tune_work}/TimGM6mb.sf3
   DEPENDS ${tune_font_sf2}
   COMMENT "Converting TimGM6mb to SF3"
   VERBATIM)
