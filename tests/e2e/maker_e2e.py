@@ -226,11 +226,13 @@ def check_reopened(b, maker_url, path, final, tag):
 def run_browser(name, maker_page, pack, work, photo, fixture_seconds, bad):
     downloads = os.path.join(work, "downloads-" + name)
     os.mkdir(downloads)
-    maker_url = "file://" + urllib.request.pathname2url(maker_page)
+    maker_url = "file://" + urllib.request.pathname2url(os.path.abspath(maker_page))
     with browsers.launch(name, 1280, 800, downloads=downloads) as b:
         # No save dialog in a headless run: the page downloads instead.
         b.add_script("() => { try { delete window.showSaveFilePicker; window.showSaveFilePicker = undefined; }"
                      " catch (e) {} }")
+        # The saved page's tune is checked as the show test checks it.
+        b.add_script(web_e2e._TUNE_WATCH)
         # A question before leaving would hold the browser's navigation: the
         # page's handler is kept aside, and called by the test.
         b.add_script("""() => { const add = window.addEventListener;
