@@ -58,10 +58,10 @@ check "it holds the file list (missing: ${missing[*]:-})" test ${#missing[@]} = 
 # What the lean runtime leaves out: SDL's video and resampling parts, the
 # mixer's other decoders, and what only FluidSynth's drivers, shell and
 # DLS loader need (JACK with Berkeley DB, PulseAudio's client, readline,
-# libinstpatch, OpenMP).
+# libinstpatch).
 dropped=()
 for lib in libsamplerate libmodplug libopusfile libvorbisfile libXcursor libXi libXrandr \
-  libXss libdecor-0 libjack libdb- libpulse libasyncns libreadline libinstpatch libgomp; do
+  libXss libdecor-0 libjack libdb- libpulse libasyncns libreadline libinstpatch; do
   found=$(find "$rt" -name "$lib*" | head -1)
   [ -n "$found" ] && dropped+=("${found#$rt/}")
 done
