@@ -67,8 +67,13 @@ for lib in libsamplerate libmodplug libopusfile libvorbisfile libXcursor libXi l
 done
 check "none of the left-out parts (found: ${dropped[*]:-})" test ${#dropped[@]} = 0
 # Nothing under GPL-3 (but the GCC runtime with its exception) or Sleepycat.
-check "no GPL-3 part without the runtime exception, none Sleepycat" \
-  test -z "$(grep -E '^  [^ ]+ [^ ]+: (.* )?(GPL-3|Sleepycat)' "$rt/share/licences.txt" | grep -v 'GPL-3+ with GCC-Runtime-Library exception$')"
+if [ -f "$rt/share/licences.txt" ]; then
+  bad=$(grep -E '^  [^ ]+ [^ ]+: (.* )?(GPL-3|Sleepycat)' "$rt/share/licences.txt" |
+        grep -v 'GPL-3+ with GCC-Runtime-Library exception$')
+else
+  bad="(no share/licences.txt)"
+fi
+check "no GPL-3 part without the runtime exception, none Sleepycat (found: ${bad:-})" test -z "$bad"
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]
