@@ -5,14 +5,15 @@
 # linked against the system's libraries (the direct start), here and on each
 # receiving desktop root the end-to-end tests made (the start there goes
 # through chroot, which adds about a millisecond); and the time to the
-# mapped window of the packed show against the direct start, interleaved.
+# mapped window of the packed show against the direct start, interleaved;
+# and the time to the first note of a MIDI tune on the carried SoundFont.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 runs=${RUNS:-7}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target Tormelin tormelin-viewer tormelin-pack \
-  bench_first_frame bench_window_mapped >/dev/null
+  bench_first_frame bench_window_mapped bench_first_note >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/run SDL_AUDIODRIVER=dummy
@@ -32,6 +33,9 @@ convert -size 4000x600 gradient:'#c0d0e0-#e0c080' "$work/pano.jpg"
 printf 'show file: %s MB packed from the stub, %s MB from the direct viewer\n' \
   "$(mb $(stat -c %s "$work/Portabel"))" \
   "$(mb $(stat -c %s "$work/Direkt"))"
+
+echo "== first note of a MIDI tune on the SoundFont the runtime carries"
+TORMELIN_RUNTIME=$build/portable "$build/bench/bench_first_note" "$runs"
 
 # The receiving desktops that the end-to-end tests made (Debian 11, 12, 13
 # minimal roots); entering them takes root.

@@ -4,7 +4,8 @@
 Each file of the runtime belongs to a component: a Debian source package of
 a version, found from the Debian package that installed the file (or, for
 the libraries built in this tree, from the sources list that the build
-writes beside them). Its licence is the one the copyright file gives the
+writes beside them, where a line marked "upstream" names a project's own
+release instead of a Debian source package). Its licence is the one the copyright file gives the
 file's runtime path. The launcher's own static parts (C library, C++
 runtime, Zstandard) are named likewise from their development packages.
 
@@ -102,30 +103,38 @@ def components(files, built, copyright_path):
 
 
 def read_built(paths):
-    built = {}
+    """{file name: (source, version)} and [(source, version)] of those that
+    are upstream releases, from the sources lists the build writes."""
+    built, upstream = {}, []
     for path in paths:
         with open(path, encoding="utf-8") as f:
             for line in f:
                 if line.strip() and not line.startswith("#"):
-                    name, source, version = line.split()
+                    name, source, version, *kind = line.split()
                     built[name] = (source, version)
-    return built
+                    if kind == ["upstream"]:
+                        upstream.append((source, version))
+    return built, upstream
 
 
-def text(groups, version):
+def text(groups, version, upstream=()):
     lines = [f"Tormelin {version}: MIT-Lizenz (Expat), Copyright die Tormelin-Entwickler.",
-             f"Quelltext: tormelin-{version}-sources.tar.xz (mit den Debian-Quellpaketen",
+             f"Quelltext: tormelin-{version}-sources.tar.xz (mit den Quellen",
              "aller LGPL/GPL-Teile, die diese Datei enthält).",
              "",
-             "Enthalten (Debian-Quellpaket Version: Lizenz; Dateien):"]
+             "Enthalten (Quellpaket Version: Lizenz; Dateien):"]
     for (source, ver, licence), paths in sorted(groups.items()):
         lines.append(f"  {source} {ver}: {licence}")
         lines.append("    " + " ".join(sorted(os.path.basename(p) if "/" in p else p
                                               for p in paths)))
-    lines += ["",
-              "Quellen: Debians Quellpakete gleichen Namens und gleicher Version",
-              "(apt-get source PAKET=VERSION); die vollen Lizenztexte stehen in",
-              "/usr/share/doc/tormelin/copyright des Debian-Pakets."]
+    lines += ["", "Quellen: Debians Quellpakete gleichen Namens und gleicher Version",
+              "(apt-get source PAKET=VERSION)"]
+    for source, ver in sorted(set(upstream)):
+        lines[-1] += ","
+        lines.append(f"{source} {ver} als unveränderte Veröffentlichung des Projekts")
+        lines.append(f"({source}-{ver}.tar.gz im Quelltextarchiv)")
+    lines[-1] += "; die vollen Lizenztexte stehen in"
+    lines.append("/usr/share/doc/tormelin/copyright des Debian-Pakets.")
     return "\n".join(lines) + "\n"
 
 

@@ -299,8 +299,9 @@ def main():
         origins += [(path, src) for path, _, src in files
                     if path.startswith(("plugins/", "sys/", "bin/ld-"))]
         origins.append((files[-1][0], a.soundfont_origin))
-        told = licences.text(licences.components(
-            origins, licences.read_built(a.built_sources), a.copyright), a.version)
+        built, upstream = licences.read_built(a.built_sources)
+        told = licences.text(licences.components(origins, built, a.copyright), a.version,
+                             upstream)
         with open(a.licences_text, "w", encoding="utf-8") as f:
             f.write(told)
         with open(a.licences_cpp, "w", encoding="utf-8") as f:

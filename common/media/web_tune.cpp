@@ -76,6 +76,8 @@ std::int64_t render_midi(std::string_view smf, const QByteArray& font, const Sam
   fluid_settings_setnum(settings.get(), "synth.sample-rate", kTuneRateHz);
   fluid_settings_setstr(settings.get(), "player.timing-source", TORMELIN_TUNE_PLAYER_TIMING_SOURCE);
   fluid_settings_setint(settings.get(), "synth.lock-memory", 0);
+  // Only the tune's own instruments are loaded (and, from an SF3, decoded).
+  fluid_settings_setint(settings.get(), "synth.dynamic-sample-loading", 1);
   const Fluid<fluid_synth_t> synth(new_fluid_synth(settings.get()));
   if (!synth || fluid_synth_sfload(synth.get(), font.constData(), 1) == FLUID_FAILED) {
     error.why = Why::FontUnreadable;

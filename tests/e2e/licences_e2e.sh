@@ -56,14 +56,24 @@ while read -r _ path; do
 done < <(tail -n +2 "$listing")
 check "it holds the file list (missing: ${missing[*]:-})" test ${#missing[@]} = 0
 # What the lean runtime leaves out: SDL's video and resampling parts, the
-# mixer's other decoders.
+# mixer's other decoders, and what only FluidSynth's drivers, shell and
+# DLS loader need (JACK with Berkeley DB, PulseAudio's client, readline,
+# libinstpatch).
 dropped=()
 for lib in libsamplerate libmodplug libopusfile libvorbisfile libXcursor libXi libXrandr \
-  libXss libdecor-0; do
+  libXss libdecor-0 libjack libdb- libpulse libasyncns libreadline libinstpatch; do
   found=$(find "$rt" -name "$lib*" | head -1)
   [ -n "$found" ] && dropped+=("${found#$rt/}")
 done
 check "none of the left-out parts (found: ${dropped[*]:-})" test ${#dropped[@]} = 0
+# Nothing under GPL-3 (but the GCC runtime with its exception) or Sleepycat.
+if [ -f "$rt/share/licences.txt" ]; then
+  bad=$(grep -E '^  [^ ]+ [^ ]+: (.* )?(GPL-3|Sleepycat)' "$rt/share/licences.txt" |
+        grep -v 'GPL-3+ with GCC-Runtime-Library exception$')
+else
+  bad="(no share/licences.txt)"
+fi
+check "no GPL-3 part without the runtime exception, none Sleepycat (found: ${bad:-})" test -z "$bad"
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]
