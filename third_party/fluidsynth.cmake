@@ -30,6 +30,11 @@ if(EXISTS ${upstream_hint})
 endif()
 set(TORMELIN_UPSTREAM_SOURCES "${upstream_default}" CACHE PATH
     "Folder with upstream release archives used instead of downloading them")
+# A build tree configured before scripts/deps named the folder takes it now.
+if(NOT TORMELIN_UPSTREAM_SOURCES AND upstream_default)
+  set(TORMELIN_UPSTREAM_SOURCES "${upstream_default}" CACHE PATH
+      "Folder with upstream release archives used instead of downloading them" FORCE)
+endif()
 
 set(fluidsynth_archive ${work}/${fluidsynth_name}.tar.gz)
 if(TORMELIN_UPSTREAM_SOURCES AND EXISTS ${TORMELIN_UPSTREAM_SOURCES}/${fluidsynth_name}.tar.gz)

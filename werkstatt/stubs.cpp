@@ -1,5 +1,6 @@
 #include "stubs.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -116,6 +117,18 @@ const Stubs& build_stubs() {
                      QStringLiteral(TORMELIN_BUILD_STUB_TALL));
   }();
   return stubs;
+}
+
+QString maker_page() {
+  if (payload::carrier_fd() >= 0)
+    return {};
+  const QString self = show::own_program_file();
+  const QString installed = QDir::cleanPath(QFileInfo(self).absolutePath() +
+                                            QStringLiteral("/../share/tormelin/Tormelin-Werkstatt.html"));
+  for (const QString& page : {installed, QStringLiteral(TORMELIN_BUILD_MAKER_PAGE)})
+    if (!page.isEmpty() && QFileInfo(page).isFile())
+      return page;
+  return {};
 }
 
 }  // namespace werkstatt

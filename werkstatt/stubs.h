@@ -70,4 +70,9 @@ const Stubs& own_stubs();
 // else the development viewers.
 const Stubs& build_stubs();
 
+// The Werkstatt as one web page: the installed one
+// (<prefix>/share/tormelin/Tormelin-Werkstatt.html), else the build tree's;
+// empty when there is none (a portable Werkstatt carries none).
+QString maker_page();
+
 }  // namespace werkstatt

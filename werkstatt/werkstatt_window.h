@@ -119,6 +119,7 @@ class WerkstattWindow : public QMainWindow {
   void preview();
   bool save_page();     // asks for a name, writes the show as a web page
   void browser_view();  // the show as a web page in the desktop's browser
+  void open_maker_page();  // the Werkstatt as one web page, in the desktop's browser
   void select(int i);
   // The menu of a right click on marker i: "Text bearbeiten", "Entfernen".
   QMenu* marker_menu(int i);

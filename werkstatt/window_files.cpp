@@ -573,6 +573,23 @@ void WerkstattWindow::browser_view() {
   start_browser(file, page_summary(page));
 }
 
+void WerkstattWindow::open_maker_page() {
+  const QString page = maker_page();
+  if (page.isEmpty()) {
+    const QString text = QStringLiteral(
+        "Die Werkstatt als Webseite liegt dieser Fassung nicht bei. Es gibt sie in jeder Ausgabe "
+        "von Tormelin als Datei Tormelin-Werkstatt.html und im Debian-Paket unter "
+        "/usr/share/tormelin/Tormelin-Werkstatt.html: eine Datei, die in jedem Browser auf jedem "
+        "Computer Shows macht, ohne Installation und ohne Verbindung ins Netz.");
+    say(text);
+    env_.note_box(text);
+    return;
+  }
+  start_browser(page, QStringLiteral("die Werkstatt als Webseite. Die Datei %1 macht in jedem Browser "
+                                     "auf jedem Computer Shows; sie lässt sich kopieren und weitergeben.")
+                          .arg(page));
+}
+
 void WerkstattWindow::start_browser(const QString& file, const QString& summary) {
   forget_browser();
   browser_ = std::make_unique<QProcess>();

@@ -149,6 +149,8 @@ void WerkstattWindow::build_help_menu() {
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Hilfe"));
   add_action(help, "help", QStringLiteral("&Tasten und Bedienung"), {QKeySequence(Qt::Key_F1)},
       [this] { show_help(); });
+  add_action(help, "makerPage", QStringLiteral("Werkstatt als &Webseite (für jeden Computer)"), {},
+      [this] { open_maker_page(); });
   add_action(help, "about", QStringLiteral("Ü&ber Tormelin-Werkstatt"), {}, [this] { show_about(); });
 }
 

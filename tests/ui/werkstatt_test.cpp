@@ -404,6 +404,15 @@ TEST_F(WerkstattWindowTest, WebPageIsSavedShownInTheBrowserAndOpensAgain) {
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return w->status_text().startsWith(QStringLiteral("Die Webseite ist im Browser geöffnet")); }, 5000));
 
+  // Hilfe names the Werkstatt as one web page, and opens it.
+  w->action(QStringLiteral("makerPage"))->trigger();
+  ASSERT_EQ(browser_pages.size(), 2u);
+  EXPECT_TRUE(browser_pages[1].endsWith(QStringLiteral("/Tormelin-Werkstatt.html"))) << browser_pages[1].toStdString();
+  EXPECT_EQ(browser_page_bytes.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    return w->status_text().contains(QStringLiteral("die Werkstatt als Webseite"));
+  }, 5000)) << w->status_text().toStdString();
+
   change_answer = QMessageBox::Discard;
   open(dir.filePath("Alpen.html"));
   EXPECT_EQ(w->model().slot(0).text, QStringLiteral("</script>Hütte & \"Gipfel\""));
