@@ -159,6 +159,15 @@ def make_show(b, work, photo, tag):
     after = b.eval(JS_STATE)
     R.check(tag + ": the rescued work is as it was", after["slots"] == before["slots"], after["slots"][:3])
 
+    # A sound that no viewer plays is refused with the reason; nothing changes.
+    notes = os.path.join(work, "Notiz.txt")
+    b.set_files("#sound-file", [notes])
+    said = b.wait("document.getElementById('status').classList.contains('error') && "
+                  "document.getElementById('status').textContent", timeout=20)
+    R.check(tag + ": a text as the tune is refused: " + said[:90],
+            said.startswith("„Notiz.txt“: Der Klang ist weder eine MIDI-Datei noch ein MP3-Klang") and
+            b.eval("document.getElementById('sound-name').textContent") == "kein Klang")
+
     # The tune: a MIDI file, played into the page's MP3.
     b.set_files("#sound-file", [os.path.join(work, "tune.mid")])
     got = b.wait("window.TormelinTune === undefined ? 'none' : "

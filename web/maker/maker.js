@@ -60,8 +60,11 @@
     });
   }
 
-  function megabytes(n) { return (n / 1048576).toLocaleString('de-DE', { maximumFractionDigits: 1 }) + ' MB'; }
   function kilobytes(n) { return Math.max(1, Math.round(n / 1024)).toLocaleString('de-DE') + ' KB'; }
+  function megabytes(n) {
+    if (n < 1048576) return kilobytes(n);
+    return (n / 1048576).toLocaleString('de-DE', { maximumFractionDigits: 1 }) + ' MB';
+  }
   function minutes(seconds) {
     const s = Math.round(seconds);
     return Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0') + ' min';
@@ -632,8 +635,9 @@
       say('Klang: ' + soundText(model.sound) + '.');
     } catch (err) {
       if (err && err.name === 'AbortError') say('Abgebrochen: der Klang ist nicht geändert.');
-      else say(Rules.quoted(file.name) + ' kann nicht der Klang der Show sein: ' +
-               (err && err.german ? err.german : String(err && err.message || err)), true);
+      else say(Rules.quoted(file.name) + ': ' +
+               (err && err.german ? err.german : 'Der Klang kann nicht in die Webseite: ' +
+                String(err && err.message || err)), true);
     } finally {
       tune.busy = false;
       tune.abort = null;
