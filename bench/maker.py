@@ -6,7 +6,8 @@ a marker is dragged and a text typed on it, and the time to save a show of
 that picture with a tune. Medians of RUNS runs; prints, asserts nothing.
 
 Usage: bench/maker.py MAKER_PAGE BIG_PICTURE_FILE [TUNE] [chromium|firefox ...]
-(BIG_PICTURE_FILE: build/tests/e2e/big_picture_file; TUNE a MIDI or MP3 file)
+(BIG_PICTURE_FILE: build/tests/e2e/big_picture_file; TUNE a MIDI or MP3 file,
+by default web_tune.py's 60 s MIDI tune)
 """
 import os
 import shutil
@@ -19,6 +20,9 @@ import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import browsers  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from web_tune import song  # noqa: E402
 
 RUNS = 5
 BIG = (15000, 2000)
@@ -129,7 +133,8 @@ def run(name, maker, jpeg, tune, work):
               "%.0f ms after its start (%.2f x)" %
               (name, BIG[0], BIG[1], median(opened), median(bares), median(opened) / median(bares)))
         print("%s: %.0f frames a second while a marker is dragged, %.0f while typing" % (name, drag, typing))
-        print("%s: saved with %s in %.0f ms" % (name, "the tune" if tune else "no tune", saves[0]))
+        print("%s: the %dx%d show with %s saved in %.0f ms (the tune made when it was chosen)" %
+              (name, BIG[0], BIG[1], os.path.basename(tune), saves[0]))
 
 
 def main():
@@ -146,6 +151,10 @@ def main():
         jpeg = os.path.join(work, "big.jpg")
         subprocess.run([big_picture_file, "jpeg", str(BIG[0]), str(BIG[1]), jpeg], check=True,
                        stdout=subprocess.DEVNULL)
+        if not tune:
+            tune = os.path.join(work, "60s.mid")
+            with open(tune, "wb") as f:
+                f.write(song(60))
         for name in names:
             run(name, maker, jpeg, tune, work)
     finally:

@@ -94,3 +94,5 @@ python=/usr/bin/python3   # Debian's, which has python3-websocket
 "$python" "$root/bench/web.py" "$pack" "$build/tests/e2e/big_picture_file"
 echo "== the maker page's tune: a 60 s MIDI tune rendered and encoded in headless Chromium and Firefox"
 "$python" "$root/bench/web_tune.py" "$build/web/maker_tune.js" "$build/web_tune_probe"
+echo "== the maker page: its size and start, a 30 MP JPEG opened, frames while placing, a show saved"
+"$python" "$root/bench/maker.py" "$build/web/Tormelin-Werkstatt.html" "$build/tests/e2e/big_picture_file"
