@@ -49,15 +49,19 @@ JS_FPS = """(async (ms) => {
 
 
 def url(path):
-    return "file://" + urllib.request.pathname2url(path)
+    return "file://" + urllib.request.pathname2url(os.path.abspath(path))
 
 
 def median(values):
     return statistics.median(values) if values else float("nan")
 
 
-def bare_page(work, jpeg):
-    path = os.path.join(work, "bare.html")
+def bare_page(work, jpeg, run):
+    # A copy of its own each run: a browser keeps a picture it decoded.
+    own = os.path.join(work, "bare-%d.jpg" % run)
+    shutil.copyfile(jpeg, own)
+    jpeg = own
+    path = os.path.join(work, "bare-%d.html" % run)
     with open(path, "w") as f:
         f.write('<!DOCTYPE html><body style="margin:0;background:#000"><img id="p" src="%s">'
                 '<script>p.decode().then(() => requestAnimationFrame(() => requestAnimationFrame(() => {'
@@ -116,11 +120,10 @@ def run(name, maker, jpeg, tune, work):
     with browsers.launch(name, 1920, 1080, downloads=downloads) as b:
         b.add_script(PAINT_PROBE)
         b.add_script("() => { window.showSaveFilePicker = undefined; }")
-        bare = bare_page(work, jpeg)
-        ready, opened, bares, drags, typings, saves = [], [], [], [], [], []
-        for _ in range(RUNS):
+        ready, opened, bares, saves = [], [], [], []
+        for run_number in range(RUNS):
             ready.append(ready_ms(b, maker))
-            b.open(url(bare))
+            b.open(url(bare_page(work, jpeg, run_number)))
             bares.append(b.wait("Number(document.body.dataset.shown)", timeout=60))
             opened.append(open_big(b, maker, jpeg))
         drag, typing = interaction_fps(b)
