@@ -450,7 +450,31 @@ class Chromium(Browser):
         return self.sock.call("Target.getTargetInfo", {"targetId": self.target})["targetInfo"]["title"]
 
 
-class Firefox(Browser):
+class _InputActions:
+    """Keys and the pointer through WebDriver's input actions, which
+    Firefox's BiDi and WebKit's classic WebDriver take alike: the class
+    gives _actions(source)."""
+
+    def key(self, key):
+        value = _key_info(key)[2]
+        self._actions({"type": "key", "id": "keyboard",
+                       "actions": [{"type": "keyDown", "value": value},
+                                   {"type": "keyUp", "value": value}]})
+
+    def _pointer(self, x, y, steps, kind="mouse"):
+        self._actions({"type": "pointer", "id": kind, "parameters": {"pointerType": kind},
+                       "actions": [{"type": "pointerMove", "x": int(round(x)),
+                                    "y": int(round(y))}] + steps})
+
+    def move(self, x, y):
+        self._pointer(x, y, [])
+
+    def click(self, x, y):
+        self._pointer(x, y, [{"type": "pointerDown", "button": 0},
+                             {"type": "pointerUp", "button": 0}])
+
+
+class Firefox(_InputActions, Browser):
     name = "firefox"
 
     def __init__(self, width=1280, height=800, scale=1, touch=False, downloads=None):
@@ -512,24 +536,6 @@ class Firefox(Browser):
     def _actions(self, source):
         self.sock.call("input.performActions", {"context": self.context, "actions": [source]})
 
-    def key(self, key):
-        value = _key_info(key)[2]
-        self._actions({"type": "key", "id": "keyboard",
-                       "actions": [{"type": "keyDown", "value": value},
-                                   {"type": "keyUp", "value": value}]})
-
-    def _pointer(self, x, y, steps):
-        self._actions({"type": "pointer", "id": "mouse",
-                       "parameters": {"pointerType": "mouse"},
-                       "actions": [{"type": "pointerMove", "x": int(round(x)),
-                                    "y": int(round(y))}] + steps})
-
-    def move(self, x, y):
-        self._pointer(x, y, [])
-
-    def click(self, x, y):
-        self._pointer(x, y, [{"type": "pointerDown", "button": 0},
-                             {"type": "pointerUp", "button": 0}])
 
     def tap(self, x, y):
         self._actions({"type": "pointer", "id": "finger",
@@ -592,7 +598,7 @@ class Firefox(Browser):
         self.sock.call("script.addPreloadScript", {"functionDeclaration": function})
 
 
-class WebKit(Browser):
+class WebKit(_InputActions, Browser):
     """WebKitGTK's MiniBrowser through WebKitWebDriver (classic WebDriver
     over HTTP). It needs an X display (Xvfb), has no touch screen, no device
     pixel ratio of its own choosing and no scripts run before a page's:
@@ -664,25 +670,9 @@ class WebKit(Browser):
         self._session("POST", "/actions", {"actions": [source]})
         self._session("DELETE", "/actions")
 
-    def key(self, key):
-        value = _key_info(key)[2]
-        self._actions({"type": "key", "id": "keyboard",
-                       "actions": [{"type": "keyDown", "value": value},
-                                   {"type": "keyUp", "value": value}]})
 
-    def _pointer(self, x, y, steps, kind="mouse"):
-        self._actions({"type": "pointer", "id": kind, "parameters": {"pointerType": kind},
-                       "actions": [{"type": "pointerMove", "x": int(round(x)),
-                                    "y": int(round(y))}] + steps})
-
-    def move(self, x, y):
-        self._pointer(x, y, [])
-
-    def click(self, x, y):
-        self._pointer(x, y, [{"type": "pointerDown", "button": 0},
-                             {"type": "pointerUp", "button": 0}])
-
-    tap = click   # no touch screen: a finger is a mouse here
+    def tap(self, x, y):
+        self.click(x, y)   # no touch screen: a finger is a mouse here
 
     def resize(self, width, height):
         # The window holds the page and MiniBrowser's own bars: grown by

@@ -175,6 +175,7 @@ def make_show(b, work, photo, tag):
                  "document.getElementById('sound-name').textContent.includes('in der Webseite') && "
                  "document.getElementById('sound-name').textContent) || "
                  "(document.getElementById('status').classList.contains('error') && "
+                 "!document.getElementById('status').textContent.includes('Notiz.txt') && "
                  "'error: ' + document.getElementById('status').textContent)", timeout=60)
     R.check("%s: the tune is made: %s" % (tag, got), got != "none" and not got.startswith("error"))
 

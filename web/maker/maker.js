@@ -383,9 +383,10 @@
     $('start-a-text').textContent = tall ? 'Unten beginnen' : 'Alternierend';
     const s = model.sound;
     $('sound-name').textContent = s ? soundText(s) : 'kein Klang';
-    $('sound-listen').disabled = !s || tune.busy;
-    $('sound-remove').disabled = !s || tune.busy;
-    $('sound-choose').disabled = tune.busy;
+    const busy = tune.abort !== null;  // a tune is being made
+    $('sound-listen').disabled = !s || busy;
+    $('sound-remove').disabled = !s || busy;
+    $('sound-choose').disabled = busy;
     $('undo').disabled = !model.canUndo();
     $('redo').disabled = !model.canRedo();
     $('undo').title = 'Rückgängig' + (model.canUndo() ? ': ' + model.undoName() : '') + ' (Strg+Z)';
@@ -609,7 +610,7 @@
 
   // ---- the tune ----------------------------------------------------------------
 
-  const tune = { busy: false, abort: null, audio: null, url: null };
+  const tune = { abort: null, audio: null, url: null };  // abort: while a tune is made
 
   async function chooseSound(file) {
     const bytes = await bytesOf(file);
@@ -618,7 +619,6 @@
       return;
     }
     stopListening();
-    tune.busy = true;
     tune.abort = new AbortController();
     $('sound-work').hidden = false;
     $('sound-progress').value = 0;
@@ -639,7 +639,6 @@
                (err && err.german ? err.german : 'Der Klang kann nicht in die Webseite: ' +
                 String(err && err.message || err)), true);
     } finally {
-      tune.busy = false;
       tune.abort = null;
       $('sound-work').hidden = true;
       showPanel();
