@@ -23,12 +23,12 @@ import browsers  # noqa: E402
 
 RUNS = int(os.environ.get("TORMELIN_BENCH_RUNS", "7"))
 
-# The bare picture at the window's height, ready the way the player sets it:
-# decoded, then two animation frames (the first of them painted the
-# picture). The query makes every load a new decode.
+# The bare picture at its own size, as the show shows it at "Size: 100%"
+# (the same pixels to decode), ready the way the player sets it: decoded,
+# then two animation frames. The query makes every load a new decode.
 PLAIN_PAGE = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>JPEG</title>
-<style>html, body { margin: 0; background: #000; overflow: hidden; } img { height: 100vh; }</style>
+<style>html, body { margin: 0; background: #000; overflow: hidden; }</style>
 </head><body><img id="pic" alt="">
 <script>
 const img = document.getElementById('pic');

@@ -913,15 +913,10 @@
       pictureFailed();
       return;
     }
-    // Decoded apart, then put into the copies: the preview stays in view
-    // until the picture can be drawn.
-    const probe = new Image();
-    probe.decoding = 'async';
-    probe.src = url;
-    drawable(probe).then(() => {
-      for (const img of copies) img.src = url;
-      return Promise.all(copies.map(drawable));
-    }).then(() => {
+    // The preview, the copies' background, stays in view until the
+    // picture is drawn over it.
+    for (const img of copies) img.src = url;
+    Promise.all(copies.map(drawable)).then(() => {
       if (!started) start();
       requestAnimationFrame(() => requestAnimationFrame(() => {
         for (const img of copies) img.style.backgroundImage = '';
