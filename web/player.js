@@ -712,14 +712,26 @@
 
   // ---- the tune ----------------------------------------------------------
 
-  const tune = { ctx: null, buffer: null, source: null, on: !!show.sound, decoding: false };
+  // A short tune loops through Web Audio without a gap. A longer one plays
+  // through a media element, which decodes it as it plays: Web Audio holds
+  // a tune decoded whole, and ten minutes take hundreds of megabytes.
+  const LONG_TUNE_S = 30;
 
-  // The tune plays only while its context runs: a phone suspends or
-  // interrupts it for a call, a locked screen or another app.
-  function sounding() { return !!(tune.ctx && tune.source && tune.ctx.state === 'running'); }
+  const tune = {
+    ctx: null, buffer: null, source: null, on: !!show.sound, decoding: false,
+    long: false, media: null,
+  };
+
+  // The tune plays only while its context runs, or its element is not
+  // paused: a phone suspends, interrupts or pauses it for a call, a locked
+  // screen or another app.
+  function sounding() {
+    if (tune.long) return !!(tune.media && !tune.media.paused);
+    return !!(tune.ctx && tune.source && tune.ctx.state === 'running');
+  }
 
   function soundState() {
-    if (!tune.ctx) return;
+    if (!tune.ctx && !tune.long) return;
     body.dataset.sound = !tune.on ? 'stopped' : sounding() ? 'playing' : 'waiting';
     btn.sound.setAttribute('aria-pressed', String(sounding()));
   }
@@ -734,11 +746,14 @@
     }
     const data = $('tune');
     const AudioContext = window.AudioContext || window.webkitAudioContext;
-    if (!show.sound || !data || !data.firstChild || !AudioContext) { noTune(); return; }
+    if (!show.sound || !data || !data.firstChild) { noTune(); return; }
+    tune.long = show.sound.seconds > LONG_TUNE_S && !!window.HTMLAudioElement;
+    if (!tune.long && !AudioContext) { noTune(); return; }
     // On an iPhone the tune plays as media do, also with the silent switch on.
     try {
       if (navigator.audioSession) navigator.audioSession.type = 'playback';
     } catch (err) { /* an engine without audio sessions */ }
+    if (tune.long) { playTune(); return; }
     tune.ctx = new AudioContext();
     tune.ctx.onstatechange = playTune;
     playTune();
@@ -761,11 +776,23 @@
     btn.sound.hidden = true;
     body.dataset.sound = 'off';
     tune.ctx = null;
+    tune.long = false;
+    if (tune.media) { tune.media.pause(); URL.revokeObjectURL(tune.media.src); tune.media = null; }
   }
 
   // Plays the tune from its start when it is switched on and the browser
   // lets it; otherwise it waits for the page's first key press or tap.
   function playTune() {
+    if (tune.long) {
+      // The browser says ahead whether it lets media play without a gesture
+      // (Firefox); where it does not say, the element's play() tells.
+      let allowed = true;
+      try {
+        if (navigator.getAutoplayPolicy) allowed = navigator.getAutoplayPolicy('mediaelement') === 'allowed';
+      } catch (err) { /* asked in a way this engine does not know */ }
+      if (tune.on && !sounding() && allowed) playMedia(); else soundState();
+      return;
+    }
     if (!tune.ctx || !tune.on || tune.source) { soundState(); return; }
     if (tune.ctx.state !== 'running') { soundState(); return; }
     if (!tune.buffer) { soundState(); decodeTune(); return; }
@@ -787,7 +814,35 @@
     soundState();
   }
 
+  // The long tune's element, made when it first plays, looping; its events
+  // keep the sound button true to it.
+  function playMedia() {
+    if (!tune.media) {
+      let url;
+      try {
+        url = URL.createObjectURL(new Blob(pieces('tune'), { type: show.sound.type || 'audio/mpeg' }));
+      } catch (err) { noTune(); return; }
+      const media = document.createElement('audio');
+      media.loop = true;
+      media.preload = 'auto';
+      for (const type of ['play', 'playing', 'pause', 'ended']) media.addEventListener(type, soundState);
+      media.addEventListener('error', noTune);
+      media.src = url;
+      tune.media = media;
+    }
+    const p = tune.media.play();
+    // Refused without a gesture, it waits for one; a tune that the browser
+    // cannot play makes the page silent.
+    if (p && p.then) {
+      p.then(soundState, (err) => {
+        if (err && err.name === 'NotSupportedError') noTune(); else soundState();
+      });
+    }
+    soundState();
+  }
+
   function unlockTune() {
+    if (tune.long) { if (tune.on && !sounding()) playMedia(); return; }
     if (!tune.ctx || tune.ctx.state === 'running') return;
     const p = tune.ctx.resume();
     if (p && p.then) p.then(playTune, () => {});
@@ -795,7 +850,7 @@
 
   // The sound button: stops the tune, or plays it again from its start.
   function toggleTune() {
-    if (!tune.ctx) return;
+    if (!tune.ctx && !tune.long) return;
     if (tune.on && !sounding()) {
       // Switched on but held back or interrupted: this press starts it.
       unlockTune();
@@ -803,6 +858,7 @@
     }
     if (tune.source) { tune.source.stop(); tune.source.disconnect(); tune.source = null; }
     tune.on = !tune.on;
+    if (tune.media && !tune.on) { tune.media.pause(); tune.media.currentTime = 0; }
     if (tune.on) unlockTune();
     playTune();
   }
