@@ -293,7 +293,7 @@ def _port_and_path(text):
 class Chromium(Browser):
     name = "chromium"
 
-    def __init__(self, width=1280, height=800, scale=1, touch=False, downloads=None):
+    def __init__(self, width=1280, height=800, scale=1, touch=False, downloads=None, flags=()):
         super().__init__(width, height, scale, touch)
         self.session = None
         self.loaded = False
@@ -302,7 +302,7 @@ class Chromium(Browser):
                          "--disable-quic", "--no-first-run", "--disable-background-networking",
                          "--disable-component-update", "--disable-sync",
                          "--remote-debugging-port=0", "--user-data-dir=" + self.profile,
-                         "--window-size=%d,%d" % (width, height), "about:blank"])
+                         "--window-size=%d,%d" % (width, height)] + list(flags) + ["about:blank"])
             port, path = self._wait_file(os.path.join(self.profile, "DevToolsActivePort"),
                                          _port_and_path)
             self.sock = _Socket("ws://127.0.0.1:%s%s" % (port, path), self._event)
@@ -394,8 +394,12 @@ class Chromium(Browser):
                 "type": "landscapePrimary" if angle else "portraitPrimary", "angle": angle}
         self._page("Emulation.setDeviceMetricsOverride", params)
 
-    def screenshot(self):
-        return base64.b64decode(self._page("Page.captureScreenshot", {"format": "png"})["data"])
+    def screenshot(self, clip=None):
+        """A PNG of the page, or of the (x, y, width, height) CSS px in it."""
+        params = {"format": "png"}
+        if clip:
+            params["clip"] = dict(zip(("x", "y", "width", "height"), clip), scale=1)
+        return base64.b64decode(self._page("Page.captureScreenshot", params)["data"])
 
     def type_text(self, text):
         self._page("Input.insertText", {"text": text})
@@ -709,11 +713,13 @@ class WebKit(_InputActions, Browser):
 BROWSERS = {"chromium": Chromium, "firefox": Firefox, "webkit": WebKit}
 
 
-def launch(name, width=1280, height=800, scale=1, touch=False, downloads=None):
+def launch(name, width=1280, height=800, scale=1, touch=False, downloads=None, flags=()):
     """A browser whose page is width x height CSS px at `scale` device
     pixels each; `touch` makes it a touch screen where the engine can;
-    `downloads` names the folder that it saves downloads into."""
-    return BROWSERS[name](width, height, scale, touch, downloads)
+    `downloads` names the folder that it saves downloads into; `flags` are
+    more of Chromium's command-line switches."""
+    more = {"flags": flags} if flags else {}
+    return BROWSERS[name](width, height, scale, touch, downloads, **more)
 
 
 def exit_on_signals():
