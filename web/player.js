@@ -784,7 +784,12 @@
     body.dataset.sound = 'off';
     tune.ctx = null;
     tune.long = false;
-    if (tune.media) { tune.media.pause(); URL.revokeObjectURL(tune.media.src); tune.media = null; }
+    if (tune.media) {
+      tune.media.pause();
+      URL.revokeObjectURL(tune.media.src);
+      tune.media.remove();
+      tune.media = null;
+    }
   }
 
   // Plays the tune from its start when it is switched on and the browser
@@ -835,6 +840,8 @@
       for (const type of ['play', 'playing', 'pause', 'ended']) media.addEventListener(type, soundState);
       media.addEventListener('error', noTune);
       media.src = url;
+      // In the page, unseen (no controls), where its state can be read.
+      body.appendChild(media);
       tune.media = media;
     }
     const p = tune.media.play();

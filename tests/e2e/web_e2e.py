@@ -278,13 +278,12 @@ JS_DECODE_SOUND = """(async () => {
 
 # Runs before a page's scripts: counts the page's tune decodes and keeps
 # its audio context as window.__tuneContext; counts the plays of media
-# elements and keeps the last one played as window.__tuneMedia.
+# elements.
 _TUNE_WATCH = """() => {
   const play = HTMLMediaElement.prototype.play;
   let plays = 0;
   HTMLMediaElement.prototype.play = function (...args) {
     plays++;
-    window.__tuneMedia = this;
     return play.apply(this, args);
   };
   Object.defineProperty(window, '__tunePlays', {get: () => plays});
@@ -480,20 +479,20 @@ def check_sound(b, page, tag):
         state = b.eval("document.body.dataset.sound")
         R.check("%s: M: sound %s" % (tag, state), state == want)
     long = page.sound > 30
-    if b.name != "webkit":
+    if long or b.name != "webkit":
         # A call or a locked screen suspends the tune's context (pauses its
         # element): the page no longer says it plays, and the next key
         # brings it back.
-        held = "window.__tuneMedia" if long else "window.__tuneContext"
+        held = "document.querySelector('audio')" if long else "window.__tuneContext"
         b.eval(held + (".pause()" if long else ".suspend()"))
         R.check(tag + ": interrupted, the tune is not said to play",
                 b.poll("document.body.dataset.sound === 'waiting'", timeout=3))
         b.key("]")
         R.check(tag + ": the next key resumes it",
                 b.poll("document.body.dataset.sound === 'playing' && " +
-                       ("!window.__tuneMedia.paused" if long else
-                        "window.__tuneContext.state === 'running'"), timeout=5))
-    if long and b.name != "webkit":
+                       ("!%s.paused" % held if long else "%s.state === 'running'" % held),
+                       timeout=5))
+    if long:
         check_long_tune(b, page, tag)
     show = b.eval("JSON.parse(document.getElementById('show').textContent).sound")
     seconds = b.eval(JS_DECODE_SOUND, timeout=30)
@@ -506,7 +505,7 @@ def check_sound(b, page, tag):
 def check_long_tune(b, page, tag):
     """The long tune's element: as long as the tune, it plays on, and at
     its end it starts again."""
-    media = "window.__tuneMedia"
+    media = "document.querySelector('audio')"
     seen = b.eval("[%s.duration, %s.loop, %s.currentTime]" % (media, media, media))
     R.check("%s: the element holds the tune, %.3f s long (made %.3f s), and loops" %
             (tag, seen[0], page.sound),
