@@ -1080,8 +1080,16 @@
               if (cat) put(d < 0 ? d + (1 << cat) - 1 : d, cat);
               for (let k = 1; k < 64;) {
                 const e = symbol(acLook), len = e >> 8, r = (e >> 4) & 15, z = e & 15;
-                put((acc >>> nbits) & ((1 << len) - 1), len);  // the code just read
-                if (z) { put(bits(z), z); k += r + 1; } else if (r === 15) k += 16; else break;
+                const code = (acc >>> nbits) & ((1 << len) - 1);  // the code just read
+                if (z) {
+                  // The code and its value's bits written at once.
+                  if (len + z <= 24) put(code << z | bits(z), len + z);
+                  else { put(code, len); put(bits(z), z); }
+                  k += r + 1;
+                } else {
+                  put(code, len);
+                  if (r === 15) k += 16; else break;
+                }
               }
             }
           }
