@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Web shows in headless Chromium and Firefox: the time from opening the page
-to its first painted picture, beside the same browser opening the bare JPEG
-in a plain page, for a 6- and a 30-megapixel panorama; and the frames a
-second while the show moves. Prints figures, asserts nothing.
+"""Web shows in headless Chromium and Firefox, as the screen shows them: the
+time from the navigation's start to the first screenshot of a 200 x 100 clip
+in the window's middle that shows the picture (the page's preview, where it
+has one) and to the first that shows it sharp, beside the same browser
+opening the bare JPEG in a plain page, for a 6- and a 30-megapixel
+panorama, interleaved; and the frames a second while the show moves.
+Prints figures, asserts nothing.
 
 Usage: web.py PACK BIG_PICTURE_FILE [chromium|firefox ...]
 """
@@ -12,22 +15,13 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import browsers  # noqa: E402
 
-RUNS = 7
-
-# Notes when body gets data-ready, in ms since the navigation started.
-READY_CLOCK = """() => {
-  new MutationObserver((_, observer) => {
-    if (document.body && document.body.dataset.ready) {
-      window.__readyAt = performance.now();
-      observer.disconnect();
-    }
-  }).observe(document, {attributes: true, subtree: true, attributeFilter: ['data-ready']});
-}"""
+RUNS = int(os.environ.get("TORMELIN_BENCH_RUNS", "7"))
 
 # The bare picture at the window's height, ready the way the player sets it:
 # decoded, then two animation frames (the first of them painted the
@@ -55,24 +49,59 @@ FPS = """(async () => {
 })()"""
 
 
-def ready_ms(b, url):
+CLIP = (540, 350, 200, 100)   # in the 1280 x 800 window
+
+
+def clip_figures(png):
+    """The clip's mean brightness and its sharpness: the mean square of the
+    steps between neighbouring pixels along each row (an edge one pixel
+    wide counts far more than the same edge spread out)."""
+    w, h, rows = browsers.png_pixels(png)
+    step = len(rows[0]) // w
+    total, edges = 0, 0
+    for row in rows:
+        grey = [row[i] + row[i + 1] + row[i + 2] for i in range(0, len(row), step)]
+        total += sum(grey)
+        edges += sum((a - b) ** 2 for a, b in zip(grey, grey[1:]))
+    return total / (3 * w * h), edges / (9 * (w - 1) * h)
+
+
+def on_screen(b, url, sharp_at=None, timeout=30):
+    """Seconds from the navigation's start to the first clip that shows a
+    picture, and to the first at least 70 % as sharp as `sharp_at`; without
+    it, the clip's sharpness once the page is ready (a reference)."""
     b.open("about:blank")
-    b.open(url, timeout=120)
-    b.wait("window.__readyAt || document.body.dataset.error", timeout=120)
-    error = b.eval("document.body.dataset.error || ''")
-    if error:
-        raise browsers.BrowserError("%s: error %s" % (url, error))
-    return b.eval("window.__readyAt")
+    t0 = time.monotonic()
+    b.navigate(url)
+    first = full = None
+    while time.monotonic() - t0 < timeout:
+        try:
+            shot = b.screenshot(CLIP)
+        except browsers.BrowserError:
+            continue  # no page yet to take from
+        t = time.monotonic() - t0
+        bright, sharp = clip_figures(shot)
+        if first is None and bright > 30:
+            first = t
+        if sharp_at is not None and first is not None and sharp >= 0.7 * sharp_at:
+            return first, t
+        if sharp_at is None and first is not None and b.eval("!!document.body.dataset.ready"):
+            time.sleep(0.5)
+            return clip_figures(b.screenshot(CLIP))[1]
+    raise browsers.BrowserError("%s: no sharp picture within %d s" % (url, timeout))
 
 
 def figures(b, show_url, plain_url):
-    ready_ms(b, show_url)                   # once to warm the file cache
-    show, plain = [], []
+    refs = {u: on_screen(b, u) for u in (show_url, plain_url)}  # also warms the file cache
+    first, show, plain = [], [], []
     for i in range(RUNS):
-        show.append(ready_ms(b, "%s?run=%d" % (show_url, i)))
-        plain.append(ready_ms(b, "%s?run=%d" % (plain_url, i)))
-    ready_ms(b, show_url + "?fps")
-    return show, plain, b.eval(FPS, timeout=30)
+        f, s = on_screen(b, "%s?run=%d" % (show_url, i), refs[show_url])
+        first.append(f)
+        show.append(s)
+        plain.append(on_screen(b, "%s?run=%d" % (plain_url, i), refs[plain_url])[1])
+    b.open(show_url + "?fps")
+    b.wait("document.body.dataset.ready", timeout=120)
+    return first, show, plain, b.eval(FPS, timeout=30)
 
 
 def main():
@@ -95,24 +124,28 @@ def main():
             with open(plain, "w") as f:
                 f.write(PLAIN_PAGE % os.path.basename(jpeg))
             url = lambda p: "file://" + urllib.request.pathname2url(p)  # noqa: E731
+            with open(show, encoding="utf-8") as f:
+                page = f.read()
+            at = page.find('id="preview">') + len('id="preview">')
+            preview = page.index("</script>", at) - at
             cases.append((label, w, h, url(show), url(plain), os.path.getsize(jpeg),
-                          os.path.getsize(show)))
+                          os.path.getsize(show), preview))
         for name in names:
             with browsers.launch(name, 1280, 800) as b:
-                b.add_script(READY_CLOCK)
-                for label, w, h, show_url, plain_url, jpeg_size, show_size in cases:
+                for label, w, h, show_url, plain_url, jpeg_size, show_size, preview in cases:
                     try:
-                        show, plain, fps = figures(b, show_url, plain_url)
+                        first, show, plain, fps = figures(b, show_url, plain_url)
                     except browsers.BrowserError as e:
                         print("%s, %s: failed: %s" % (name, label, e))
                         continue
-                    med = statistics.median
-                    print("%s, %s (%dx%d; JPEG %.1f MB, page %.1f MB): first picture %.0f ms"
-                          " (best %.0f), bare JPEG %.0f ms (best %.0f), ratio of the medians"
-                          " %.2f (goal: at most 1.3); %.1f frames/s while moving (moving=%s)"
-                          % (name, label, w, h, jpeg_size / 1e6, show_size / 1e6, med(show),
-                             min(show), med(plain), min(plain), med(show) / med(plain),
-                             fps["fps"], fps["moving"]))
+                    med = lambda v: statistics.median(v) * 1000  # noqa: E731
+                    print("%s, %s (%dx%d; JPEG %.2f MB, page %.2f MB, preview %.1f kB = %.2f %%"
+                          " of the page): first view %.0f ms (goal: at most 300), sharp picture"
+                          " %.0f ms, bare JPEG %.0f ms, ratio %.2f (goal: at most 1.3);"
+                          " %.1f frames/s while moving (moving=%s)"
+                          % (name, label, w, h, jpeg_size / 1e6, show_size / 1e6, preview / 1e3,
+                             100 * preview / show_size, med(first), med(show), med(plain),
+                             med(show) / med(plain), fps["fps"], fps["moving"]))
                     sys.stdout.flush()
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -1182,6 +1182,7 @@
     message.hidden = false;
     strip.hidden = true;
     body.dataset.error = 'picture';
+    setTimer(false);  // a preview may have started the movement
     // Nothing to move or size; the tune and full screen still work.
     for (const el of frame.querySelectorAll('button, input'))
       if (el !== btn.sound && el !== btn.full && el !== btn.about) el.disabled = true;
@@ -1200,7 +1201,46 @@
     return img.decode ? img.decode().catch(loaded) : loaded();
   }
 
+  // The page's preview: a small JPEG of the picture that the player shows,
+  // stretched to the picture's size, while the picture itself is read and
+  // decoded. Pages of other pictures, and older pages, have none.
+  function previewUrl() {
+    const el = $('preview');
+    const text = el ? el.textContent.trim() : '';
+    return text ? 'data:image/jpeg;base64,' + text : '';
+  }
+
+  // The copies come at once, showing the preview where there is one; it
+  // stays their background until the picture covers it, so nothing
+  // flashes black as one gives way to the other.
   function loadPicture() {
+    const first = previewUrl();
+    strip.style.visibility = 'hidden';  // until start() gives the copies their size
+    const markersFirst = strip.firstChild;  // the copies go under the markers
+    for (let i = 0; i < (wide ? 2 : 1); ++i) {
+      const img = document.createElement('img');
+      img.className = i ? 'copy second' : 'copy';
+      img.alt = '';
+      img.draggable = false;
+      img.decoding = 'async';
+      if (first) {
+        img.src = first;
+        img.style.backgroundImage = 'url("' + first + '")';
+      }
+      strip.insertBefore(img, markersFirst);
+      copies.push(img);
+    }
+    // With a preview the show starts at once: the copies have their size
+    // from the page's settings, and the preview is painted when decoded.
+    if (first) start();
+    // The picture's pieces follow this script in the page. Reading them
+    // keeps the browser busy for a while: the preview is painted first.
+    const read = first ? () => requestAnimationFrame(() => setTimeout(loadFull, 0)) : loadFull;
+    if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', read, { once: true });
+    else read();
+  }
+
+  function loadFull() {
     let url;
     try {
       url = URL.createObjectURL(new Blob(pieces('picture'), { type: show.picture.type }));
@@ -1208,19 +1248,21 @@
       pictureFailed();
       return;
     }
-    const waits = [];
-    for (let i = 0; i < (wide ? 2 : 1); ++i) {
-      const img = document.createElement('img');
-      img.className = i ? 'copy second' : 'copy';
-      img.alt = '';
-      img.draggable = false;
-      img.decoding = 'async';
-      img.src = url;
-      strip.appendChild(img);
-      copies.push(img);
-      waits.push(drawable(img));
-    }
-    Promise.all(waits).then(start, pictureFailed);
+    // Decoded apart, then put into the copies: the preview stays in view
+    // until the picture can be drawn.
+    const probe = new Image();
+    probe.decoding = 'async';
+    probe.src = url;
+    drawable(probe).then(() => {
+      for (const img of copies) img.src = url;
+      return Promise.all(copies.map(drawable));
+    }).then(() => {
+      if (!started) start();
+      requestAnimationFrame(() => requestAnimationFrame(() => {
+        for (const img of copies) img.style.backgroundImage = '';
+        body.dataset.ready = '1';
+      }));
+    }, pictureFailed);
   }
 
   // ---- start-up ----------------------------------------------------------
@@ -1287,7 +1329,8 @@
     if (wide) direction(true); else setTimer(true);
     if (reducedMotion()) setTimer(false);
     scrollOn = !reducedMotion();
-    requestAnimationFrame(() => requestAnimationFrame(() => { body.dataset.ready = '1'; }));
+    strip.style.visibility = '';
+    requestAnimationFrame(() => requestAnimationFrame(() => { body.dataset.shown = '1'; }));
   }
 
   function wire() {
@@ -1369,7 +1412,7 @@
   if (!wide) for (const el of [btn.alt, btn.left, btn.right, pan]) el.hidden = true;
   setTimer(false);
   wire();
+  buildMarkers();  // before the picture: a preview starts the show at once
   loadPicture();
-  buildMarkers();
   openTune();
 })();

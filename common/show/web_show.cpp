@@ -4,6 +4,7 @@
 #include "jpeg_decode.h"
 #include "jpeg_encode.h"
 #include "picture_file.h"
+#include "preview.h"
 #include "show_io.h"
 #include "tormelin_version.h"
 #include "web_tune.h"
@@ -437,6 +438,8 @@ Said make_web_show(const Parts& parts_in, Kind kind, const QByteArray& font, Web
       return parts.sound->what + tune_problem_text(tune->error);
   }
   const std::string json = show_json(kind, parts.start_mode, pic, info, parts.hotspots.bytes, tune);
+  const std::string preview64 =
+      std::string_view(pic.type) == "image/jpeg" ? base64(picture::jpeg_preview(pic.bytes)) : std::string();
   const std::string picture64 = pieces(base64(pic.bytes), "picture");
   pic.bytes.clear();
   pic.bytes.shrink_to_fit();
@@ -447,7 +450,8 @@ Said make_web_show(const Parts& parts_in, Kind kind, const QByteArray& font, Web
   const std::vector<std::string_view> pieces =
       fill(view(page->page),
            {{"@CSP@", csp}, {"@STYLE@", view(page->style)}, {"@SCRIPT@", view(page->script)},
-            {"@SHOW@", json}, {"@PICTURE@", picture64}, {"@SOUND@", sound64}},
+            {"@SHOW@", json}, {"@PREVIEW@", preview64}, {"@PICTURE@", picture64},
+            {"@SOUND@", sound64}},
            error);
   if (!error.empty())
     return error;

@@ -26,7 +26,9 @@ import socket
 import subprocess
 import tempfile
 import time
+import struct
 import urllib.error
+import zlib
 import urllib.request
 
 import websocket
@@ -128,6 +130,46 @@ class _Socket:
             self.ws.close()
         except Exception:
             pass
+
+
+def png_pixels(data):
+    """(width, height, rows) of an 8-bit RGB or RGBA PNG such as the browsers'
+    screenshots: rows is a list of bytes objects, 3 or 4 bytes a pixel."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise BrowserError("not a PNG")
+    at, idat, width = 8, [], 0
+    while at < len(data):
+        n, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + n]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or colour not in (2, 6) or interlace:
+                raise BrowserError("PNG kind %d/%d/%d not read here" % (depth, colour, interlace))
+            step = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat.append(body)
+        at += 12 + n
+    raw, stride, rows, prev = zlib.decompress(b"".join(idat)), width * step, [], None
+    for y in range(height):
+        line = raw[y * (stride + 1):(y + 1) * (stride + 1)]
+        f, cur = line[0], bytearray(line[1:])
+        up = prev or bytes(stride)
+        for i in range(stride):
+            a = cur[i - step] if i >= step else 0
+            b, c = up[i], up[i - step] if i >= step else 0
+            if f == 1:
+                cur[i] = (cur[i] + a) & 255
+            elif f == 2:
+                cur[i] = (cur[i] + b) & 255
+            elif f == 3:
+                cur[i] = (cur[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                cur[i] = (cur[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(cur))
+        prev = cur
+    return width, height, rows
 
 
 class Browser:
@@ -395,11 +437,15 @@ class Chromium(Browser):
         self._page("Emulation.setDeviceMetricsOverride", params)
 
     def screenshot(self, clip=None):
-        """A PNG of the page, or of the (x, y, width, height) CSS px in it."""
         params = {"format": "png"}
         if clip:
             params["clip"] = dict(zip(("x", "y", "width", "height"), clip), scale=1)
         return base64.b64decode(self._page("Page.captureScreenshot", params)["data"])
+
+    def navigate(self, url):
+        self.requests = []
+        self.loaded = False
+        self._page("Page.navigate", {"url": url})
 
     def type_text(self, text):
         self._page("Input.insertText", {"text": text})
@@ -555,9 +601,16 @@ class Firefox(_InputActions, Browser):
                        {"context": self.context, "devicePixelRatio": self.scale,
                         "viewport": {"width": width, "height": height}})
 
-    def screenshot(self):
-        return base64.b64decode(self.sock.call("browsingContext.captureScreenshot",
-                                               {"context": self.context})["data"])
+    def screenshot(self, clip=None):
+        params = {"context": self.context}
+        if clip:
+            params["clip"] = dict(zip(("x", "y", "width", "height"), clip), type="box")
+        return base64.b64decode(self.sock.call("browsingContext.captureScreenshot", params)["data"])
+
+    def navigate(self, url):
+        self.requests = []
+        self.sock.call("browsingContext.navigate",
+                       {"context": self.context, "url": url, "wait": "none"})
 
     def type_text(self, text):
         keys = []

@@ -1,7 +1,7 @@
 // The browser Werkstatt and tormelin-pack --web write the same page, byte for
-// byte, for the same parts: a plain JPEG, the same hotspots, start mode and
-// kind, and an MP3 that carries the gapless tag.
-// Run: node maker_same_page.js TORMELIN-PACK WORK-FOLDER TUNE-SETTINGS-JS
+// byte, for the same parts: a plain JPEG with its preview, the same
+// hotspots, start mode and kind, and an MP3 that carries the gapless tag.
+// Run: node maker_same_page.js TORMELIN-PACK WORK-FOLDER TUNE-SETTINGS-JS MAKER-PREVIEW-JS
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -10,12 +10,13 @@ const fs = require('node:fs');
 const path = require('node:path');
 const vm = require('node:vm');
 
-const [pack, work, tuneSettings] = process.argv.slice(2);
+const [pack, work, tuneSettings, previewJs] = process.argv.slice(2);
 const root = path.join(__dirname, '..', '..');
 const web = path.join(root, 'web');
 const Rules = require(path.join(web, 'maker', 'rules.js'));
 const Pictures = require(path.join(web, 'maker', 'picture.js'));
 const Page = require(path.join(web, 'maker', 'page_writer.js'));
+const Preview = require(previewJs);
 // The maker's tune scripts are classic scripts for the page: run here as
 // the page runs them, for TormelinTune.
 for (const file of [tuneSettings, ...['midi_length.js', 'mp3_tune.js', 'tune.js'].map((f) => path.join(web, 'maker', f))]) {
@@ -37,6 +38,9 @@ const photo = '/usr/share/backgrounds/the-mouse.jpg';
 const wide = fs.existsSync(photo) ? photo : at('wide.jpg');
 if (wide !== photo) execFileSync('convert', ['-seed', '3', '-size', '2400x500', 'plasma:fractal', wide]);
 execFileSync('convert', ['-size', '300x1600', 'gradient:#3a6ea5-#d9c27a', at('tall.jpg')]);
+// The photo again in grey and progressive: other ways through libjpeg to
+// the preview.
+execFileSync('convert', [wide, '-colorspace', 'Gray', '-interlace', 'JPEG', '-quality', '80', at('grey.jpg')]);
 
 // Two seconds of a chord, encoded by LAME with its gapless tag.
 function wav(seconds) {
@@ -59,10 +63,11 @@ execFileSync('lame', ['--quiet', '-V', '5', at('tune.wav'), at('tune.mp3')]);
 const texts = ['Gipfel', '<b>fett</b> & "zitiert" </script><script>alert(1)</script>',
                'Grüße aus 3000 m 😀', 'Zeile\nzwei\u2028drei', '\\ rückwärts'];
 const cases = [
-  { name: 'wide photo, tune, swinging start', picture: wide, start: 'A', sound: true,
+  { name: 'wide photo, tune, swinging start', picture: wide, start: 'A', sound: true, preview: true,
     spots: [[10, 20, texts[0]], [1500, 333, texts[1]], [3000, 2000, texts[2]], [4, 5, texts[3]], [77, 66, texts[4]]] },
   { name: 'tall, no hotspots', picture: at('tall.jpg'), start: 'K', sound: false, spots: [] },
   { name: 'one hotspot, bottom start', picture: at('tall.jpg'), start: 'A', sound: false, spots: [[299, 1599, 'Ende']] },
+  { name: 'grey progressive photo', picture: at('grey.jpg'), start: 'K', sound: false, preview: true, spots: [] },
 ];
 
 (async () => {
@@ -89,9 +94,12 @@ const cases = [
       sound = await globalThis.TormelinTune.make(mp3);
       assert.equal(sound.made, 'as it is', c.name + ': an MP3 with the gapless tag goes in as it is');
     }
+    const preview = await Preview.make(bytes);
+    // A smooth gradient compresses so well that a preview would not pay.
+    assert.equal(preview.length > 0, !!c.preview, c.name + ': a preview where it pays');
     const show = { kind: Rules.kindFor(info.width, info.height), start: c.start, spots, original: null,
                    picture: { bytes, type: info.type, width: info.width, height: info.height },
-                   sound, version: templates.version };
+                   preview, sound, version: templates.version };
     const written = Buffer.from((await Page.write(templates, show)).join(''), 'utf8');
     if (!written.equals(packed)) {
       let k = 0;

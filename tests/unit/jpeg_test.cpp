@@ -1,4 +1,5 @@
 #include "jpeg_decode.h"
+#include "preview.h"
 
 #include "colour.h"
 #include "picture_fixtures.h"
@@ -15,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 using picture::decode_jpeg;
@@ -426,4 +429,83 @@ TEST(DecodeJpeg, RowsInPlaceAreTheFinishedPicturesRowsAsTheyCome) {
     where = {};
     EXPECT_EQ(picturetest::worst_difference(early_rows, want), 0);
   }
+}
+
+namespace {
+
+// Six coloured blocks under fine noise: detail that costs a JPEG many bytes
+// and leaves an eighth of it, the blocks' means, cheap.
+QImage noisy_blocks(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  std::uint32_t seed = 7;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const int n = static_cast<int>((seed >> 24) % 41) - 20;
+      const QRgb c = picturetest::kBlockColours[y * 2 / h][x * 3 / w];
+      const auto at = [n](int v) { return std::clamp(v + n, 0, 255); };
+      img.setPixel(x, y, qRgb(at(qRed(c)), at(qGreen(c)), at(qBlue(c))));
+    }
+  return img;
+}
+
+}  // namespace
+
+TEST(JpegPreview, AnEighthOfThePictureInItsColoursForAFiftiethOfItsBytes) {
+  const QImage src = noisy_blocks(1203, 402);
+  const std::string plain = picturetest::jpeg_of(src);
+  QTemporaryDir tmp;
+  const QString png = tmp.filePath(QStringLiteral("src.png"));
+  ASSERT_TRUE(tmp.isValid() && src.save(png));
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool grey;
+  } kinds[] = {
+      {"4:2:0", plain, false},
+      {"progressive", jpeg_of(src, true), false},
+      {"4:4:4", picturetest::convert({png, QStringLiteral("-sampling-factor"), QStringLiteral("1x1"),
+                                      QStringLiteral("jpeg:-")}),
+       false},
+      {"grey", jpeg_of(src.convertToFormat(QImage::Format_Grayscale8)), true},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.name);
+    if (k.bytes.empty())
+      continue;  // convert could not make it
+    const std::string preview = picture::jpeg_preview(k.bytes);
+    ASSERT_FALSE(preview.empty());
+    EXPECT_LE(preview.size() * 1000, k.bytes.size() * picture::kPreviewShareMax);
+    const QImage small = QImage::fromData(QByteArray::fromStdString(preview));
+    ASSERT_EQ(small.size(), QSize(151, 51));  // 1203 / 8 and 402 / 8, rounded up
+    for (int by = 0; by < 2; ++by)
+      for (int bx = 0; bx < 3; ++bx) {
+        QImage block(1, 1, QImage::Format_RGB32);
+        block.fill(picturetest::kBlockColours[by][bx]);
+        if (k.grey)
+          block = block.convertToFormat(QImage::Format_Grayscale8);
+        const QRgb want = block.pixel(0, 0);
+        const QRgb got = small.pixel(151 * (2 * bx + 1) / 6, 51 * (2 * by + 1) / 4);
+        EXPECT_NEAR(qRed(got), qRed(want), 12) << bx << "," << by;
+        EXPECT_NEAR(qGreen(got), qGreen(want), 12) << bx << "," << by;
+        EXPECT_NEAR(qBlue(got), qBlue(want), 12) << bx << "," << by;
+      }
+  }
+}
+
+TEST(JpegPreview, NoneWhereThereIsNoJpegToReadInFullOrItWouldNotPay) {
+  const std::string good = picturetest::jpeg_of(noisy_blocks(400, 200));
+  ASSERT_FALSE(picture::jpeg_preview(good).empty());
+  const struct {
+    const char* name;
+    std::string bytes;
+  } none[] = {
+      {"nothing", ""},
+      {"a GIF", "GIF89a...."},
+      {"cut in half", good.substr(0, good.size() / 2)},
+      {"CMYK", picturetest::print_jpeg(noisy_blocks(400, 200), picturetest::Print::AdobeCmyk)},
+      {"a smooth gradient, cheap already", picturetest::jpeg_of(gradient(400, 200))},
+  };
+  for (const auto& n : none)
+    EXPECT_EQ(picture::jpeg_preview(n.bytes), "") << n.name;
 }

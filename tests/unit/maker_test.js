@@ -220,7 +220,8 @@ test('a tall picture makes a tall show; a rescued one counts as unsaved', () => 
 const templates = {
   page: '<!DOCTYPE html><meta content="@CSP@"><style>@STYLE@</style>' +
         '<script type="application/json" id="show">@SHOW@</script>' +
-        '<script type="text/plain" id="picture">@PICTURE@</script><script>@SCRIPT@</script>' +
+        '<script type="text/plain" id="preview">@PREVIEW@</script><script>@SCRIPT@</script>' +
+        '<script type="text/plain" id="picture">@PICTURE@</script>' +
         '<script type="text/plain" id="tune">@SOUND@</script>',
   style: 'body{}', script: 'go()', version: '1.2.3',
 };
@@ -234,12 +235,14 @@ test('a page written is read back as the same show', async () => {
   const picture = { bytes: Uint8Array.from({ length: 70000 }, (_, k) => (k * 7) & 0xFF), type: 'image/jpeg',
                     width: 4000, height: 500 };
   const mp3 = Uint8Array.from({ length: 24577 }, (_, k) => k & 0xFF);
-  const show = Object.assign(m.pageShow(), { picture, sound: { mp3, seconds: 3.5, delay: 0.0120181405895691609 },
+  const preview = Uint8Array.of(0xFF, 0xD8, 0xFF, 0xD9);
+  const show = Object.assign(m.pageShow(), { picture, preview, sound: { mp3, seconds: 3.5, delay: 0.0120181405895691609 },
                                              version: templates.version });
   const text = (await Page.write(templates, show)).join('');
   assert.match(text, /^<!DOCTYPE html><meta content="default-src 'none'; script-src 'sha256-[A-Za-z0-9+/]{43}='; style-src/);
   assert.ok(text.includes('"sound":{"type":"audio/mpeg","seconds":3.5,"delay":0.012018140589569161}'));
   assert.ok(!text.includes('<script>alert'), 'the text stays inside its element');
+  assert.ok(text.includes('id="preview">/9j/2Q==</script><script>go()'), 'the preview comes before the player');
   const back = Page.read(text);
   assert.equal(back.kind, 'wide');
   assert.equal(back.start, 'A');

@@ -4,6 +4,7 @@
 #include "hotspots.h"
 #include "jpeg_encode.h"
 #include "picture_fixtures.h"
+#include "preview.h"
 #include "sound_check.h"
 #include "sound_fixtures.h"
 #include "sound_font.h"
@@ -251,6 +252,14 @@ TEST_F(WebPage, LargePartsGoInPiecesOfAMebibyteAndReadBackAsOldPagesDo) {
                            text.substr(piece, piece) + between + text.substr(2 * piece) + "</script>";
   EXPECT_NE(page.find(want), std::string::npos);
   ASSERT_LT(text.size(), 3 * piece);
+  // The picture's preview comes before the player, the picture after it.
+  const std::string preview = picture::jpeg_preview(jpeg);
+  ASSERT_FALSE(preview.empty());
+  const size_t preview_at = page.find("<script type=\"text/plain\" id=\"preview\">" +
+                                      QByteArray::fromStdString(preview).toBase64().toStdString() +
+                                      "</script>\n<script>");
+  EXPECT_NE(preview_at, std::string::npos);
+  EXPECT_LT(preview_at, page.find(want));
   EXPECT_EQ(page.find(between, page.find(between, page.find(between) + 1) + 1), std::string::npos);
   const show::WebShowRead back = show::read_web_show(page);
   ASSERT_EQ(back.error, "");

@@ -10,6 +10,7 @@
   const Pictures = window.TormelinPicture;
   const Page = window.TormelinPage;
   const Rescue = window.TormelinRescue;
+  const Preview = window.TormelinPreview;  // not in the sanitizer builds' page
   const model = new window.TormelinModel.ShowModel();
 
   const $ = (id) => document.getElementById(id);
@@ -682,8 +683,9 @@
 
   async function pageBlob() {
     const picture = await pagePicture(model.picture);
+    const preview = picture.type === 'image/jpeg' && Preview ? await Preview.make(picture.bytes) : null;
     const show = Object.assign(model.pageShow(), {
-      picture, sound: model.sound ? model.sound.tune : null, version: templates.version,
+      picture, preview, sound: model.sound ? model.sound.tune : null, version: templates.version,
     });
     return new Blob(await Page.write(templates, show), { type: 'text/html' });
   }

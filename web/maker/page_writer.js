@@ -113,12 +113,14 @@
 
   // The page's text as pieces (strings) that join to the whole: `templates`
   // {page, style, script} are the player's files; `show` as for settings(),
-  // with picture.bytes and, for a tune, sound.mp3.
+  // with picture.bytes, for a tune sound.mp3, and the picture's preview
+  // (preview.js) as preview, when it has one.
   async function write(templates, show) {
     const csp = await policy(templates.script, templates.style);
     return fill(templates.page, [
       ['@CSP@', csp], ['@STYLE@', templates.style], ['@SCRIPT@', templates.script],
-      ['@SHOW@', settings(show)], ['@PICTURE@', elementPieces(show.picture.bytes, 'picture')],
+      ['@SHOW@', settings(show)], ['@PREVIEW@', show.preview ? base64Pieces(show.preview) : ''],
+      ['@PICTURE@', elementPieces(show.picture.bytes, 'picture')],
       ['@SOUND@', show.sound ? elementPieces(show.sound.mp3, 'tune') : ''],
     ]);
   }
