@@ -1261,6 +1261,7 @@
       requestAnimationFrame(() => requestAnimationFrame(() => {
         for (const img of copies) img.style.backgroundImage = '';
         body.dataset.ready = '1';
+        sharpen();  // where the browser decoded it smaller than it is
       }));
     }, pictureFailed);
   }

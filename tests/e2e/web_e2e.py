@@ -749,6 +749,48 @@ def check_everyone(b, pages):
         b.emulate_media({})
 
 
+BUDGET_MB = 4                 # Chromium's limit for one decoded picture: a low-end phone's
+BUDGET_CLIP = (440, 250, 400, 200)   # CSS px of the screen compared, on the wide picture
+
+
+def placed_clip(b):
+    """The page stopped at its start place (a new size puts it there): a
+    clip of the screen's pixels."""
+    b.key(" ")
+    b.wait("document.body.dataset.moving === '0'", timeout=5)
+    b.key("-")
+    b.key("0")
+    b.eval("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))")
+    return b"".join(browsers.png_pixels(b.screenshot(BUDGET_CLIP))[2])
+
+
+def check_budget(b, page, name):
+    """Where the browser decodes a picture over its budget for one picture
+    at a reduced scale (as Chrome does on a phone; here its command-line
+    switch), the page shows it as sharp as without the budget; without a
+    budget the copies stay single images."""
+    b.open(page.url)
+    b.wait("document.body.dataset.ready === '1'")
+    whole = b.eval("[...document.querySelectorAll('#strip .copy')].map((e) =>"
+                   " [e.tagName, e.naturalWidth]).concat([document.body.dataset.bands || ''])")
+    R.check("%s: without a budget each copy is the picture, whole %r" % (name, whole),
+            whole == [["IMG", page.size[0]]] * 2 + [""])
+    sharp = placed_clip(b)
+    flags = ["--max-decoded-image-size-mb=%d" % BUDGET_MB]
+    with browsers.launch("chromium", b.width, b.height, flags=flags) as low:
+        low.open(page.url)
+        low.wait("document.body.dataset.ready === '1'")
+        t0 = time.monotonic()
+        low.poll("document.body.dataset.bands", timeout=30)
+        bands = low.eval("document.body.dataset.bands || ''")
+        after = time.monotonic() - t0
+        seen = placed_clip(low)
+    diff = sum(abs(x - y) for x, y in zip(sharp, seen)) / len(sharp)
+    R.check("%s: a budget of %d MB, the picture in %s bands %.1f s after it was ready: %.2f from "
+            "the picture without a budget (of 255)" % (name, BUDGET_MB, bands or "no", after, diff),
+            bands != "" and len(seen) == len(sharp) and diff < 1.0)
+
+
 def check_fitting_start(b, page, tag):
     """On a phone turned sideways the wide picture starts at the size that
     fits its height above the bar; the size bar still reaches 100 %."""
@@ -841,6 +883,7 @@ def run_browser(name, pages, work):
             R.group(name + " odd browsers", check_odd_browsers, b, pages, name)
         if name == "chromium":
             R.group(name + " everyone", check_everyone, b, pages)
+            R.group(name + " decode budget", check_budget, b, pages["wide"], name)
     print("== %s done in %.1f s" % (name, time.monotonic() - t0))
     R.group(name + " screens", run_screens, name, pages)
 
