@@ -4,7 +4,9 @@ WebKit's web processes for a page opened, its tune started by a key and
 played for a few seconds; for 6 and 30 MP pictures with no tune, a 20 s
 and a 10-minute tune, and WebKit's own base (an empty page). With a second
 player script (e.g. `git show OLD:web/player.js > old.js`) the same pages
-are also measured with that player in them, for a before and after. The
+are also measured with that player in them, for a before and after; only
+a player that reads the same page form (the same elements in the same
+order) gives figures that mean anything. The
 pictures are noise, the tunes a tone (stereo, 44.1 kHz, 128 kbit/s, by
 `lame`). Needs an X display: run it under xvfb-run. Prints figures,
 asserts nothing.
