@@ -856,7 +856,14 @@
   }
 
   function unlockTune() {
-    if (tune.long) { if (tune.on && !sounding()) playMedia(); return; }
+    if (tune.long) {
+      // A play() that the browser will refuse leaves the element looking
+      // unpaused until it does: a tap's pointerdown, which is no activation
+      // yet, leaves it to the pointerup or touchend that follows.
+      const activation = navigator.userActivation;
+      if (tune.on && !sounding() && (!activation || activation.isActive)) playMedia();
+      return;
+    }
     if (!tune.ctx || tune.ctx.state === 'running') return;
     const p = tune.ctx.resume();
     if (p && p.then) p.then(playTune, () => {});

@@ -639,6 +639,25 @@ def check_taps(b, page, tag, controls):
     b.tap(*centre(controls["play"]))
 
 
+def check_tune_taps(b, page, tag):
+    """On a touch screen a tap starts the long tune, and after an
+    interruption the next tap brings it back."""
+    b.open(page.url)
+    b.wait("document.body.dataset.ready === '1'")
+    x, y = b.width / 3, b.height / 3
+    b.tap(x, y)
+    R.check(tag + ": a tap starts the long tune",
+            b.poll("document.body.dataset.sound === 'playing'", timeout=5),
+            b.eval("document.body.dataset.sound"))
+    b.eval("document.querySelector('audio').pause()")
+    b.poll("document.body.dataset.sound === 'waiting'", timeout=3)
+    b.tap(x, y)
+    R.check(tag + ": interrupted, the next tap brings it back",
+            b.poll("document.body.dataset.sound === 'playing' &&"
+                   " !document.querySelector('audio').paused", timeout=5),
+            b.eval("document.body.dataset.sound"))
+
+
 def check_rotation(b, page, tag, w, h):
     """A chosen size and the picture's place survive turning the screen."""
     b.resize(w, h)
@@ -836,6 +855,8 @@ def run_screens(name, pages):
         if touch:
             R.group(name + " fitting start", check_fitting_start, b, pages["wide"],
                     name + " wide phone 844x390")
+            R.group(name + " tune taps", check_tune_taps, b, pages["long"],
+                    name + " long tune phone 844x390")
     print("== %s screens done in %.1f s" % (name, time.monotonic() - t0))
 
 
