@@ -469,7 +469,9 @@ def check_popups(b, page, tag, seen):
 def check_sound(b, page, tag):
     # The first key press is the gesture that lets the sound start (the
     # wide page had H); M then switches it off and on. An M that comes
-    # first starts it.
+    # first starts it (once decoded: a moment later).
+    if page.hotspots:
+        b.poll("document.body.dataset.sound === 'playing'", timeout=5)
     state = b.eval("document.body.dataset.sound")
     R.check("%s: sound %s" % (tag, state),
             state == "playing" if page.hotspots else state in ("waiting", "playing"))
