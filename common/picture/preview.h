@@ -14,7 +14,7 @@ namespace picture {
 // The preview's quality, and the most of the picture's bytes it may take
 // (in thousandths): a preview that would be larger is made smaller still,
 // or not at all.
-inline constexpr int kPreviewQuality = 50;
+inline constexpr int kPreviewQuality = 70;
 inline constexpr int kPreviewShareMax = 20;
 // A preview is never larger than this: its base64 fills one element of a
 // page.

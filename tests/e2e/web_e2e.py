@@ -359,6 +359,30 @@ def check_tune_waits(b, page, tag):
             state == want)
 
 
+# What the copies showed when the show started and when the page said it
+# was ready: the preview first, then the picture over it.
+_FIRST_VIEW = """() => {
+  window.__views = [];
+  const note = (what) => {
+    const img = document.querySelector('#strip img.copy');
+    window.__views.push([what, img ? img.currentSrc.slice(0, 16) : '',
+                         img ? img.style.backgroundImage.slice(0, 20) : '']);
+  };
+  new MutationObserver((records) => {
+    for (const r of records) note(r.attributeName);
+  }).observe(document, {attributes: true, subtree: true, attributeFilter: ['data-shown', 'data-ready']});
+}"""
+
+
+def check_first_view(b, page, tag):
+    views = b.eval("window.__views")
+    kinds = [v[0] for v in views]
+    R.check("%s: the preview, then the picture over it" % tag,
+            kinds == ["data-shown", "data-ready"] and
+            views[0][1].startswith("data:image/jpeg") and views[0][2].startswith('url("data:image/jpeg') and
+            views[1][1].startswith("blob:") and views[1][2] == "", views)
+
+
 def open_page(b, page, tag):
     t0 = time.monotonic()
     b.open(page.url)
@@ -869,6 +893,7 @@ def run_browser(name, pages, work):
         if name != "webkit":
             b.add_script(_TUNE_WATCH)
             b.add_script(_ODD_BROWSER)
+            b.add_script(_FIRST_VIEW)
         # WebKit's driver sees no request (see browsers.WebKit); the other
         # two engines check what the pages ask for.
         checks_requests = name != "webkit"
@@ -879,6 +904,8 @@ def run_browser(name, pages, work):
             tag = "%s %s" % (name, os.path.basename(page.path))
             R.group(tag, open_page, b, page, tag)
             if name != "webkit":
+                if key == "wide":  # a JPEG; the tall show's PNG has no preview
+                    R.group(tag + " first view", check_first_view, b, page, tag)
                 R.group(tag + " tune", check_tune_waits, b, page, tag)
             R.group(tag + " title", check_title, b, page, tag)
             R.group(tag + " movement", check_movement, b, page, tag, speed_by_time)
