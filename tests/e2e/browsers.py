@@ -736,13 +736,16 @@ class WebKit(_InputActions, Browser):
         # what they take, the page gets width x height.
         self.width, self.height = width, height
         self._session("POST", "/window/rect", {"width": width, "height": height})
-        for _ in range(3):
+        for _ in range(6):
             w, h = self.eval("[innerWidth, innerHeight]")
             if (w, h) == (width, height):
                 return
             rect = self._session("GET", "/window/rect")
-            self._session("POST", "/window/rect", {"width": rect["width"] + width - w,
-                                                   "height": rect["height"] + height - h})
+            grown = (rect["width"] + width - w, rect["height"] + height - h)
+            # A page that has not yet seen the last size tells a stale one:
+            # asked again after a moment.
+            if min(grown) > 0:
+                self._session("POST", "/window/rect", {"width": grown[0], "height": grown[1]})
             time.sleep(0.2)
 
     def screenshot(self):
