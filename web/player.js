@@ -72,7 +72,7 @@
   let alternating = false;   // wide: swinging instead of gliding
   let goingLeft = true;      // wide: the direction of gliding
   let interval = DESIGN_INTERVAL_MS;
-  let copies = [];           // img.copy, one or two
+  let copies = [];           // .copy, one or two: an img, or a div of bands
   let markers = [];          // {el, spot, copy}
 
   // ---- small helpers -----------------------------------------------------
@@ -188,6 +188,13 @@
       img.style.width = view.pw / d + 'px';
       img.style.height = view.ph / d + 'px';
       img.style.left = i * view.pw / d + 'px';
+      // Bands (see sharpen()) meet on whole device pixels: no seam.
+      for (const b of img.bands || []) {
+        const top = Math.round(b.top * view.ph / pic.h);
+        const bottom = Math.round((b.top + b.height) * view.ph / pic.h);
+        b.el.style.top = top / d + 'px';
+        b.el.style.height = (bottom - top) / d + 'px';
+      }
     });
     for (const m of markers) {
       const left = m.copy * view.pw + m.spot.x * view.pw / pic.w;
@@ -712,14 +719,26 @@
 
   // ---- the tune ----------------------------------------------------------
 
-  const tune = { ctx: null, buffer: null, source: null, on: !!show.sound, decoding: false };
+  // A short tune loops through Web Audio without a gap. A longer one plays
+  // through a media element, which decodes it as it plays: Web Audio holds
+  // a tune decoded whole, and ten minutes take hundreds of megabytes.
+  const LONG_TUNE_S = 30;
 
-  // The tune plays only while its context runs: a phone suspends or
-  // interrupts it for a call, a locked screen or another app.
-  function sounding() { return !!(tune.ctx && tune.source && tune.ctx.state === 'running'); }
+  const tune = {
+    ctx: null, buffer: null, source: null, on: !!show.sound, decoding: false,
+    long: false, media: null,
+  };
+
+  // The tune plays only while its context runs, or its element is not
+  // paused: a phone suspends, interrupts or pauses it for a call, a locked
+  // screen or another app.
+  function sounding() {
+    if (tune.long) return !!(tune.media && !tune.media.paused);
+    return !!(tune.ctx && tune.source && tune.ctx.state === 'running');
+  }
 
   function soundState() {
-    if (!tune.ctx) return;
+    if (!tune.ctx && !tune.long) return;
     body.dataset.sound = !tune.on ? 'stopped' : sounding() ? 'playing' : 'waiting';
     btn.sound.setAttribute('aria-pressed', String(sounding()));
   }
@@ -734,11 +753,14 @@
     }
     const data = $('tune');
     const AudioContext = window.AudioContext || window.webkitAudioContext;
-    if (!show.sound || !data || !data.firstChild || !AudioContext) { noTune(); return; }
+    if (!show.sound || !data || !data.firstChild) { noTune(); return; }
+    tune.long = show.sound.seconds > LONG_TUNE_S && !!window.HTMLAudioElement;
+    if (!tune.long && !AudioContext) { noTune(); return; }
     // On an iPhone the tune plays as media do, also with the silent switch on.
     try {
       if (navigator.audioSession) navigator.audioSession.type = 'playback';
     } catch (err) { /* an engine without audio sessions */ }
+    if (tune.long) { playTune(); return; }
     tune.ctx = new AudioContext();
     tune.ctx.onstatechange = playTune;
     playTune();
@@ -761,11 +783,28 @@
     btn.sound.hidden = true;
     body.dataset.sound = 'off';
     tune.ctx = null;
+    tune.long = false;
+    if (tune.media) {
+      tune.media.pause();
+      URL.revokeObjectURL(tune.media.src);
+      tune.media.remove();
+      tune.media = null;
+    }
   }
 
   // Plays the tune from its start when it is switched on and the browser
   // lets it; otherwise it waits for the page's first key press or tap.
   function playTune() {
+    if (tune.long) {
+      // The browser says ahead whether it lets media play without a gesture
+      // (Firefox); where it does not say, the element's play() tells.
+      let allowed = true;
+      try {
+        if (navigator.getAutoplayPolicy) allowed = navigator.getAutoplayPolicy('mediaelement') === 'allowed';
+      } catch (err) { /* asked in a way this engine does not know */ }
+      if (tune.on && !sounding() && allowed) playMedia(); else soundState();
+      return;
+    }
     if (!tune.ctx || !tune.on || tune.source) { soundState(); return; }
     if (tune.ctx.state !== 'running') { soundState(); return; }
     if (!tune.buffer) { soundState(); decodeTune(); return; }
@@ -787,7 +826,44 @@
     soundState();
   }
 
+  // The long tune's element, made when it first plays, looping; its events
+  // keep the sound button true to it.
+  function playMedia() {
+    if (!tune.media) {
+      let url;
+      try {
+        url = URL.createObjectURL(new Blob(pieces('tune'), { type: show.sound.type || 'audio/mpeg' }));
+      } catch (err) { noTune(); return; }
+      const media = document.createElement('audio');
+      media.loop = true;
+      media.preload = 'auto';
+      for (const type of ['play', 'playing', 'pause', 'ended']) media.addEventListener(type, soundState);
+      media.addEventListener('error', noTune);
+      media.src = url;
+      // In the page, unseen (no controls), where its state can be read.
+      body.appendChild(media);
+      tune.media = media;
+    }
+    const p = tune.media.play();
+    // Refused without a gesture, it waits for one; a tune that the browser
+    // cannot play makes the page silent.
+    if (p && p.then) {
+      p.then(soundState, (err) => {
+        if (err && err.name === 'NotSupportedError') noTune(); else soundState();
+      });
+    }
+    soundState();
+  }
+
   function unlockTune() {
+    if (tune.long) {
+      // A play() that the browser will refuse leaves the element looking
+      // unpaused until it does: a tap's pointerdown, which is no activation
+      // yet, leaves it to the pointerup or touchend that follows.
+      const activation = navigator.userActivation;
+      if (tune.on && !sounding() && (!activation || activation.isActive)) playMedia();
+      return;
+    }
     if (!tune.ctx || tune.ctx.state === 'running') return;
     const p = tune.ctx.resume();
     if (p && p.then) p.then(playTune, () => {});
@@ -795,7 +871,7 @@
 
   // The sound button: stops the tune, or plays it again from its start.
   function toggleTune() {
-    if (!tune.ctx) return;
+    if (!tune.ctx && !tune.long) return;
     if (tune.on && !sounding()) {
       // Switched on but held back or interrupted: this press starts it.
       unlockTune();
@@ -803,6 +879,7 @@
     }
     if (tune.source) { tune.source.stop(); tune.source.disconnect(); tune.source = null; }
     tune.on = !tune.on;
+    if (tune.media && !tune.on) { tune.media.pause(); tune.media.currentTime = 0; }
     if (tune.on) unlockTune();
     playTune();
   }
@@ -813,6 +890,271 @@
   function onGesture(e) {
     if (e.target === btn.sound || (e.key && e.key.toLowerCase() === 'm')) return;
     if (tune.on && !sounding()) unlockTune();
+  }
+
+  // ---- a picture over the browser's decode budget ------------------------
+
+  // A browser may decode a picture larger than its budget for one picture
+  // at a reduced scale (Chrome on Android: a share of the device's memory),
+  // and the stretched picture looks soft. Its naturalWidth then says so. A
+  // baseline JPEG is then shown in bands across its whole width, each band
+  // a JPEG of its own within the budget: the entropy-coded data of its MCU
+  // rows, coded again from their start (every band starts its DC
+  // predictions anew, with a DC table that holds every difference). The
+  // picture stays as the browser drew it until every band is decoded.
+
+  // JPEG's example DC table (its Annex K), which codes all 12 categories.
+  const DC_COUNTS = [0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0];
+  const DC_VALUES = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11];
+  const BAND_SLICE_MS = 25;  // the bands are made in slices this long
+
+  // A Huffman table's decoder: for every 16 bits the code that starts them,
+  // its length << 8 | its symbol; 0 where no code starts them.
+  function huffmanLookup(counts, values) {
+    const look = new Int32Array(65536);
+    let code = 0, k = 0;
+    for (let len = 1; len <= 16; ++len) {
+      for (let n = 0; n < counts[len - 1]; ++n, ++k, ++code) {
+        const from = code << (16 - len), to = (code + 1) << (16 - len);
+        if (to > 65536) return null;
+        look.fill(len << 8 | values[k], from, to);
+      }
+      code <<= 1;
+    }
+    return look;
+  }
+
+  // The same table's coder: code and length by symbol.
+  function huffmanCodes(counts, values) {
+    const code = new Int32Array(256), length = new Int32Array(256);
+    let c = 0, k = 0;
+    for (let len = 1; len <= 16; ++len) {
+      for (let n = 0; n < counts[len - 1]; ++n, ++k, ++c) { code[values[k]] = c; length[values[k]] = len; }
+      c <<= 1;
+    }
+    return { code, length };
+  }
+
+  // The parts of a baseline JPEG that the bands need, or null for a JPEG
+  // coded otherwise (progressive, arithmetic, 12 bits, several scans).
+  function jpegLayout(u) {
+    if (u[0] !== 0xFF || u[1] !== 0xD8) return null;
+    const keep = [], dc = [], ac = [];
+    let frame = null, scan = null, restart = 0, i = 2;
+    while (!scan) {
+      if (i + 4 > u.length || u[i] !== 0xFF) return null;
+      const m = u[i + 1];
+      if (m === 0xFF) { ++i; continue; }
+      const end = i + 2 + (u[i + 2] << 8 | u[i + 3]);
+      if (end > u.length) return null;
+      const seg = u.subarray(i, end), b = u.subarray(i + 4, end);
+      if (m === 0xC0 || m === 0xC1) {
+        if (b[0] !== 8) return null;
+        const comps = [];
+        for (let c = 0; c < b[5]; ++c)
+          comps.push({ id: b[6 + 3 * c], h: b[7 + 3 * c] >> 4, v: b[7 + 3 * c] & 15 });
+        frame = { seg, height: b[1] << 8 | b[2], width: b[3] << 8 | b[4], comps };
+      } else if (m >= 0xC2 && m <= 0xCF && m !== 0xC4 && m !== 0xCC) {
+        return null;
+      } else if (m === 0xC4) {
+        for (let at = 0; at < b.length;) {
+          const counts = b.subarray(at + 1, at + 17);
+          const n = counts.reduce((s, v) => s + v, 0);
+          const values = b.subarray(at + 17, at + 17 + n);
+          const table = { look: huffmanLookup(counts, values) };
+          if (!table.look) return null;
+          (b[at] >> 4 ? ac : dc)[b[at] & 15] = table;
+          at += 17 + n;
+        }
+        keep.push(seg);
+      } else if (m === 0xDD) {
+        restart = b[0] << 8 | b[1];
+      } else if (m === 0xDA) {
+        if (!frame) return null;
+        const n = b[0];
+        scan = { seg, comps: [] };
+        for (let c = 0; c < n; ++c) {
+          const fc = frame.comps.find((f) => f.id === b[1 + 2 * c]);
+          if (!fc || !dc[b[2 + 2 * c] >> 4] || !ac[b[2 + 2 * c] & 15]) return null;
+          scan.comps.push({ h: fc.h, v: fc.v, dcId: b[2 + 2 * c] >> 4,
+            dc: dc[b[2 + 2 * c] >> 4], ac: ac[b[2 + 2 * c] & 15] });
+        }
+        if (n !== frame.comps.length || b[1 + 2 * n] !== 0 || b[2 + 2 * n] !== 63 || b[3 + 2 * n] !== 0)
+          return null;
+      } else if (m !== 0xE1) {
+        keep.push(seg);  // JFIF, Adobe's colour tag, tables, comments; not EXIF
+      }
+      i = end;
+    }
+    if (!frame.height || !frame.width) return null;
+    const hMax = Math.max(...frame.comps.map((c) => c.h));
+    const vMax = Math.max(...frame.comps.map((c) => c.v));
+    // One component is coded block by block, whatever its sampling.
+    if (scan.comps.length === 1) { scan.comps[0].h = scan.comps[0].v = 1; }
+    const mcuW = 8 * (scan.comps.length === 1 ? 1 : hMax);
+    const mcuH = 8 * (scan.comps.length === 1 ? 1 : vMax);
+    return { u, keep, frame, scan, restart, data: i, mcuH,
+      across: Math.ceil(frame.width / mcuW), down: Math.ceil(frame.height / mcuH) };
+  }
+
+  // The bands of a JPEG laid out by jpegLayout(), each at most `rows` MCU
+  // rows: {blob, top, height} (picture rows), made in slices of a few
+  // milliseconds between the page's other tasks.
+  async function jpegBands(L, rows) {
+    const u = L.u;
+    let pos = L.data, acc = 0, nbits = 0;
+    const fill = () => {
+      while (nbits <= 24) {
+        let b = 0;
+        if (pos < u.length) {
+          b = u[pos];
+          if (b === 0xFF) {
+            if (u[pos + 1] === 0x00) pos += 2;
+            else b = 0;  // a marker: zeros after the data's end
+          } else {
+            ++pos;
+          }
+        }
+        acc = (acc << 8) | b;
+        nbits += 8;
+      }
+    };
+    const bits = (n) => {
+      if (nbits < n) fill();
+      nbits -= n;
+      return (acc >>> nbits) & ((1 << n) - 1);
+    };
+    const symbol = (look) => {
+      if (nbits < 16) fill();
+      const e = look[(acc >>> (nbits - 16)) & 0xFFFF];
+      if (!e) throw new Error('JPEG data');
+      nbits -= e >> 8;
+      return e;
+    };
+    // The band's coder.
+    let out = new Uint8Array(1 << 16), n = 0, wacc = 0, wn = 0;
+    const put = (code, len) => {
+      wacc = (wacc << len) | code;
+      wn += len;
+      while (wn >= 8) {
+        wn -= 8;
+        const b = (wacc >>> wn) & 0xFF;
+        if (n + 2 > out.length) { const more = new Uint8Array(out.length * 2); more.set(out); out = more; }
+        out[n++] = b;
+        if (b === 0xFF) out[n++] = 0;
+      }
+      wacc &= (1 << wn) - 1;
+    };
+    const dcCodes = huffmanCodes(DC_COUNTS, DC_VALUES);
+    const ids = [...new Set(L.scan.comps.map((c) => c.dcId))];
+    const dht = new Uint8Array(4 + ids.length * 29);
+    dht.set([0xFF, 0xC4, (dht.length - 2) >> 8, (dht.length - 2) & 0xFF]);
+    ids.forEach((id, k) => { dht[4 + 29 * k] = id; dht.set(DC_COUNTS, 5 + 29 * k); dht.set(DC_VALUES, 21 + 29 * k); });
+
+    const comps = L.scan.comps;
+    const pred = new Int32Array(comps.length), bandPred = new Int32Array(comps.length);
+    const blobs = [];
+    let mcus = 0, slice = performance.now();
+    for (let top = 0; top < L.down; top += rows) {
+      const last = Math.min(top + rows, L.down);
+      n = 0; wacc = 0; wn = 0;
+      bandPred.fill(0);
+      for (let row = top; row < last; ++row) {
+        if (performance.now() - slice > BAND_SLICE_MS) {
+          await new Promise((ok) => setTimeout(ok, 0));
+          slice = performance.now();
+        }
+        for (let x = 0; x < L.across; ++x) {
+          if (L.restart && mcus && mcus % L.restart === 0) {
+            // A restart marker: the data go on from its next byte.
+            nbits = 0; acc = 0;
+            while (pos + 1 < u.length && !(u[pos] === 0xFF && u[pos + 1] >= 0xD0 && u[pos + 1] <= 0xD7)) ++pos;
+            pos += 2;
+            pred.fill(0);
+          }
+          ++mcus;
+          for (let c = 0; c < comps.length; ++c) {
+            const comp = comps[c], acLook = comp.ac.look;
+            for (let blk = comp.h * comp.v; blk > 0; --blk) {
+              const s = symbol(comp.dc.look) & 0xFF;
+              let diff = 0;
+              if (s) { const v = bits(s); diff = v < (1 << (s - 1)) ? v - (1 << s) + 1 : v; }
+              pred[c] += diff;
+              const d = pred[c] - bandPred[c];
+              bandPred[c] = pred[c];
+              const cat = d ? 32 - Math.clz32(Math.abs(d)) : 0;
+              put(dcCodes.code[cat], dcCodes.length[cat]);
+              if (cat) put(d < 0 ? d + (1 << cat) - 1 : d, cat);
+              for (let k = 1; k < 64;) {
+                const e = symbol(acLook), len = e >> 8, r = (e >> 4) & 15, z = e & 15;
+                const code = (acc >>> nbits) & ((1 << len) - 1);  // the code just read
+                if (z) {
+                  // The code and its value's bits written at once.
+                  if (len + z <= 24) put(code << z | bits(z), len + z);
+                  else { put(code, len); put(bits(z), z); }
+                  k += r + 1;
+                } else {
+                  put(code, len);
+                  if (r === 15) k += 16; else break;
+                }
+              }
+            }
+          }
+        }
+      }
+      if (wn) put((1 << (8 - wn)) - 1, 8 - wn);
+      const height = Math.min(last * L.mcuH, L.frame.height) - top * L.mcuH;
+      const sof = L.frame.seg.slice();
+      sof[5] = height >> 8; sof[6] = height & 0xFF;
+      const blob = new Blob([new Uint8Array([0xFF, 0xD8]), ...L.keep, dht, sof, L.scan.seg,
+        out.slice(0, n), new Uint8Array([0xFF, 0xD9])], { type: 'image/jpeg' });
+      blobs.push({ blob, top: top * L.mcuH, height });
+    }
+    return blobs;
+  }
+
+  // Where the browser decoded the picture smaller than it is, a baseline
+  // JPEG is shown in bands in place of the copies; elsewhere nothing changes.
+  async function sharpen() {
+    const first = copies[0];
+    if (!first || !first.naturalWidth || show.picture.type !== 'image/jpeg' ||
+        (first.naturalWidth >= pic.w && first.naturalHeight >= pic.h)) return;
+    let layout = null;
+    try { layout = jpegLayout(joined(pieces('picture'))); } catch (err) { /* left as drawn */ }
+    if (!layout || layout.frame.width !== pic.w || layout.frame.height !== pic.h) return;
+    // A band holds at most as many pixels as the browser decoded the whole
+    // picture to; fewer where it still decodes a band smaller.
+    let rows = Math.floor(first.naturalWidth * first.naturalHeight / (pic.w * layout.mcuH));
+    for (rows = Math.max(1, rows); rows >= 1; rows = rows > 1 ? Math.floor(rows / 2) : 0) {
+      let bands;
+      try { bands = await jpegBands(layout, rows); } catch (err) { return; }
+      const urls = bands.map((b) => URL.createObjectURL(b.blob));
+      const made = copies.map((old) => {
+        const copy = document.createElement('div');
+        copy.className = old.className;
+        copy.bands = bands.map((b, k) => {
+          const el = document.createElement('img');
+          el.className = 'band';
+          el.alt = '';
+          el.draggable = false;
+          el.src = urls[k];
+          copy.appendChild(el);
+          return { el, top: b.top, height: b.height };
+        });
+        return copy;
+      });
+      const all = made.flatMap((c) => c.bands);
+      const whole = await Promise.all(all.map((b) => drawable(b.el))).then(() =>
+        all.every((b) => b.el.naturalWidth === pic.w && b.el.naturalHeight === b.height), () => false);
+      if (whole) {
+        copies.forEach((old, i) => old.replaceWith(made[i]));
+        copies = made;
+        sizeCopies();
+        body.dataset.bands = String(bands.length);
+        return;
+      }
+      urls.forEach((url) => URL.revokeObjectURL(url));
+    }
   }
 
   // ---- the picture -------------------------------------------------------
@@ -914,13 +1256,20 @@
       return;
     }
     // The preview, the copies' background, stays in view until the
-    // picture is drawn over it.
-    for (const img of copies) img.src = url;
-    Promise.all(copies.map(drawable)).then(() => {
+    // picture is drawn over it. An element keeps its old picture until the
+    // new one has loaded (and some engines decode that old one when asked),
+    // so each copy is asked to decode once its load has come.
+    const loaded = (img) => new Promise((ok, fail) => {
+      img.addEventListener('load', ok, { once: true });
+      img.addEventListener('error', fail, { once: true });
+      img.src = url;
+    }).then(() => drawable(img));
+    Promise.all(copies.map(loaded)).then(() => {
       if (!started) start();
       requestAnimationFrame(() => requestAnimationFrame(() => {
         for (const img of copies) img.style.backgroundImage = '';
         body.dataset.ready = '1';
+        sharpen();  // where the browser decoded it smaller than it is
       }));
     }, pictureFailed);
   }

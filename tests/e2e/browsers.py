@@ -335,7 +335,7 @@ def _port_and_path(text):
 class Chromium(Browser):
     name = "chromium"
 
-    def __init__(self, width=1280, height=800, scale=1, touch=False, downloads=None):
+    def __init__(self, width=1280, height=800, scale=1, touch=False, downloads=None, flags=()):
         super().__init__(width, height, scale, touch)
         self.session = None
         self.loaded = False
@@ -344,7 +344,7 @@ class Chromium(Browser):
                          "--disable-quic", "--no-first-run", "--disable-background-networking",
                          "--disable-component-update", "--disable-sync",
                          "--remote-debugging-port=0", "--user-data-dir=" + self.profile,
-                         "--window-size=%d,%d" % (width, height), "about:blank"])
+                         "--window-size=%d,%d" % (width, height)] + list(flags) + ["about:blank"])
             port, path = self._wait_file(os.path.join(self.profile, "DevToolsActivePort"),
                                          _port_and_path)
             self.sock = _Socket("ws://127.0.0.1:%s%s" % (port, path), self._event)
@@ -736,13 +736,16 @@ class WebKit(_InputActions, Browser):
         # what they take, the page gets width x height.
         self.width, self.height = width, height
         self._session("POST", "/window/rect", {"width": width, "height": height})
-        for _ in range(3):
+        for _ in range(6):
             w, h = self.eval("[innerWidth, innerHeight]")
             if (w, h) == (width, height):
                 return
             rect = self._session("GET", "/window/rect")
-            self._session("POST", "/window/rect", {"width": rect["width"] + width - w,
-                                                   "height": rect["height"] + height - h})
+            grown = (rect["width"] + width - w, rect["height"] + height - h)
+            # A page that has not yet seen the last size tells a stale one:
+            # asked again after a moment.
+            if min(grown) > 0:
+                self._session("POST", "/window/rect", {"width": grown[0], "height": grown[1]})
             time.sleep(0.2)
 
     def screenshot(self):
@@ -766,11 +769,13 @@ class WebKit(_InputActions, Browser):
 BROWSERS = {"chromium": Chromium, "firefox": Firefox, "webkit": WebKit}
 
 
-def launch(name, width=1280, height=800, scale=1, touch=False, downloads=None):
+def launch(name, width=1280, height=800, scale=1, touch=False, downloads=None, flags=()):
     """A browser whose page is width x height CSS px at `scale` device
     pixels each; `touch` makes it a touch screen where the engine can;
-    `downloads` names the folder that it saves downloads into."""
-    return BROWSERS[name](width, height, scale, touch, downloads)
+    `downloads` names the folder that it saves downloads into; `flags` are
+    more of Chromium's command-line switches."""
+    more = {"flags": flags} if flags else {}
+    return BROWSERS[name](width, height, scale, touch, downloads, **more)
 
 
 def exit_on_signals():

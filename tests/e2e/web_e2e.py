@@ -30,6 +30,7 @@ import browsers  # noqa: E402
 BROKEN_TEXT = "Das Panoramabild kann in diesem Browser nicht angezeigt werden."
 TUNE_SECONDS = 1.05   # sound_fixture's tune.mid: notes, then a rest
 TONE_SECONDS = 52800 / 44100   # sound_fixture's tone.mp3: "1200 ms" of 44 frames a ms
+LONG_SECONDS = 40.0   # a tune long enough for the page's media element (over 30 s)
 
 # Above 30 megapixels a page holds the picture smaller: the wide picture is
 # just above, so its markers are placed on the smaller picture.
@@ -145,12 +146,28 @@ def write_pages(work, pack, picture_file, fixture):
     R.check("pack --web a tall show, .html appended (exit %d)" % code,
             code == 0 and os.path.isfile(tall_page) and not os.path.exists(tall_page[:-5]), out)
 
+    # A long tune: a quiet tone, mono at a low rate, so that it is made fast.
+    long_mp3 = os.path.join(work, "long.mp3")
+    rate = 22050
+    tone = bytes(([0, 8, 0, 0, 0, 248, 0, 0] * (rate // 4))[:rate * 2])  # 1 s, 16-bit
+    p = subprocess.run(["lame", "--quiet", "-r", "-s", "22.05", "--bitwidth", "16", "--signed",
+                        "--little-endian", "-m", "m", "-b", "24", "-", long_mp3],
+                       input=tone * int(LONG_SECONDS), stdout=subprocess.PIPE,
+                       stderr=subprocess.STDOUT, timeout=60)
+    long_page = os.path.join(work, "Lange Weise.html")
+    code, out = run(pack, "--web", "--picture", tall, "--sound", long_mp3, "--start", "K",
+                    "-o", long_page)
+    R.check("pack --web a show with a %g s tune (exit %d)" % (LONG_SECONDS, code),
+            p.returncode == 0 and code == 0 and os.path.isfile(long_page),
+            p.stdout.decode(errors="replace") + out)
+
     pages = {
         "wide": Page(wide_page, "wide", "K", WIDE, HOTSPOTS, TUNE_SECONDS),
         "tall": Page(tall_page, "tall", "A", TALL, (), TONE_SECONDS),
+        "long": Page(long_page, "tall", "K", TALL, (), LONG_SECONDS),
     }
-    check_written(pages["wide"])
-    check_written(pages["tall"])
+    for key in ("wide", "tall", "long"):
+        check_written(pages[key])
 
     # The title follows the file's own name, whatever it was written as.
     pages["copy"] = pages["tall"].copy(os.path.join(work, "Kopie 2.html"))
@@ -260,8 +277,16 @@ JS_DECODE_SOUND = """(async () => {
 
 
 # Runs before a page's scripts: counts the page's tune decodes and keeps
-# its audio context as window.__tuneContext.
+# its audio context as window.__tuneContext; counts the plays of media
+# elements.
 _TUNE_WATCH = """() => {
+  const play = HTMLMediaElement.prototype.play;
+  let plays = 0;
+  HTMLMediaElement.prototype.play = function (...args) {
+    plays++;
+    return play.apply(this, args);
+  };
+  Object.defineProperty(window, '__tunePlays', {get: () => plays});
   const C = window.AudioContext;
   if (!C) return;
   const decode = C.prototype.decodeAudioData;
@@ -313,14 +338,25 @@ def check_odd_browsers(b, pages, name):
 def check_tune_waits(b, page, tag):
     """Where the browser holds sound back until a gesture, the tune waits
     undecoded (a long one takes hundreds of megabytes decoded); where it
-    lets it play at once (Chromium here), it is decoded once, to play."""
-    running = b.eval("window.__tuneContext.state === 'running'")
-    if running:
-        b.poll("document.body.dataset.sound === 'playing'", timeout=5)
-    state = b.eval("[document.body.dataset.sound, window.__tuneDecodes]")
-    R.check("%s: the tune decoded only to play (%s, %s decodes, sound %s)" %
-            (tag, state[0], state[1], "let to play" if running else "held back"),
-            state == (["playing", 1] if running else ["waiting", 0]))
+    lets it play at once (Chromium here), it is decoded once, to play. A
+    long tune plays through a media element, never decoded whole."""
+    long = page.sound > 30
+    if long:
+        # The browser lets it play at once, or holds it back: asked once
+        # where it refuses the element's play() (Chromium here), not at all
+        # where it says ahead that it would refuse (Firefox).
+        running = b.poll("document.body.dataset.sound === 'playing'", timeout=3)
+        says = b.eval("!!navigator.getAutoplayPolicy")
+        want = ["playing", 0, 1] if running else ["waiting", 0, 0 if says else 1]
+    else:
+        running = b.eval("window.__tuneContext.state === 'running'")
+        if running:
+            b.poll("document.body.dataset.sound === 'playing'", timeout=5)
+        want = ["playing", 1, 0] if running else ["waiting", 0, 0]
+    state = b.eval("[document.body.dataset.sound, window.__tuneDecodes, window.__tunePlays]")
+    R.check("%s: the tune decoded only to play (%s, %s decodes, %s media plays, sound %s)" %
+            (tag, state[0], state[1], state[2], "let to play" if running else "held back"),
+            state == want)
 
 
 # What the copies showed when the show started and when the page said it
@@ -457,7 +493,9 @@ def check_popups(b, page, tag, seen):
 def check_sound(b, page, tag):
     # The first key press is the gesture that lets the sound start (the
     # wide page had H); M then switches it off and on. An M that comes
-    # first starts it.
+    # first starts it (once decoded: a moment later).
+    if page.hotspots:
+        b.poll("document.body.dataset.sound === 'playing'", timeout=5)
     state = b.eval("document.body.dataset.sound")
     R.check("%s: sound %s" % (tag, state),
             state == "playing" if page.hotspots else state in ("waiting", "playing"))
@@ -466,22 +504,44 @@ def check_sound(b, page, tag):
         b.poll("document.body.dataset.sound === '%s'" % want, timeout=3)
         state = b.eval("document.body.dataset.sound")
         R.check("%s: M: sound %s" % (tag, state), state == want)
-    if b.name != "webkit":
-        # A call or a locked screen suspends the tune's context: the page no
-        # longer says it plays, and the next key brings it back.
-        b.eval("window.__tuneContext.suspend()")
-        R.check(tag + ": suspended, the tune is not said to play",
+    long = page.sound > 30
+    if long or b.name != "webkit":
+        # A call or a locked screen suspends the tune's context (pauses its
+        # element): the page no longer says it plays, and the next key
+        # brings it back.
+        held = "document.querySelector('audio')" if long else "window.__tuneContext"
+        b.eval(held + (".pause()" if long else ".suspend()"))
+        R.check(tag + ": interrupted, the tune is not said to play",
                 b.poll("document.body.dataset.sound === 'waiting'", timeout=3))
         b.key("]")
         R.check(tag + ": the next key resumes it",
-                b.poll("document.body.dataset.sound === 'playing' &&"
-                       " window.__tuneContext.state === 'running'", timeout=5))
+                b.poll("document.body.dataset.sound === 'playing' && " +
+                       ("!%s.paused" % held if long else "%s.state === 'running'" % held),
+                       timeout=5))
+    if long:
+        check_long_tune(b, page, tag)
     show = b.eval("JSON.parse(document.getElementById('show').textContent).sound")
     seconds = b.eval(JS_DECODE_SOUND, timeout=30)
     R.check("%s: tune decodes to %.4f s (written %.4f s, made %.3f s)" %
             (tag, seconds, show["seconds"], page.sound),
             near(seconds, show["seconds"], show["seconds"] * 0.01) and
             near(seconds, page.sound, page.sound * 0.01))
+
+
+def check_long_tune(b, page, tag):
+    """The long tune's element: as long as the tune, it plays on, and at
+    its end it starts again."""
+    media = "document.querySelector('audio')"
+    seen = b.eval("[%s.duration, %s.loop, %s.currentTime]" % (media, media, media))
+    R.check("%s: the element holds the tune, %.3f s long (made %.3f s), and loops" %
+            (tag, seen[0], page.sound),
+            near(seen[0], page.sound, page.sound * 0.01) and seen[1] is True)
+    b.eval(media + ".currentTime = %s.duration - 0.5" % media)
+    played = b.poll("%s.currentTime < 5 && %s.currentTime > 0 && !%s.paused" %
+                    (media, media, media), timeout=5)
+    R.check("%s: past its end the tune plays again from its start (at %.2f s, sound %s)" %
+            (tag, b.eval(media + ".currentTime"), b.eval("document.body.dataset.sound")),
+            played and b.eval("document.body.dataset.sound") == "playing")
 
 
 def check_requests(b, page, tag):
@@ -605,6 +665,25 @@ def check_taps(b, page, tag, controls):
     b.tap(*centre(controls["play"]))
 
 
+def check_tune_taps(b, page, tag):
+    """On a touch screen a tap starts the long tune, and after an
+    interruption the next tap brings it back."""
+    b.open(page.url)
+    b.wait("document.body.dataset.ready === '1'")
+    x, y = b.width / 3, b.height / 3
+    b.tap(x, y)
+    R.check(tag + ": a tap starts the long tune",
+            b.poll("document.body.dataset.sound === 'playing'", timeout=5),
+            b.eval("document.body.dataset.sound"))
+    b.eval("document.querySelector('audio').pause()")
+    b.poll("document.body.dataset.sound === 'waiting'", timeout=3)
+    b.tap(x, y)
+    R.check(tag + ": interrupted, the next tap brings it back",
+            b.poll("document.body.dataset.sound === 'playing' &&"
+                   " !document.querySelector('audio').paused", timeout=5),
+            b.eval("document.body.dataset.sound"))
+
+
 def check_rotation(b, page, tag, w, h):
     """A chosen size and the picture's place survive turning the screen."""
     b.resize(w, h)
@@ -715,6 +794,48 @@ def check_everyone(b, pages):
         b.emulate_media({})
 
 
+BUDGET_MB = 4                 # Chromium's limit for one decoded picture: a low-end phone's
+BUDGET_CLIP = (440, 250, 400, 200)   # CSS px of the screen compared, on the wide picture
+
+
+def placed_clip(b):
+    """The page stopped at its start place (a new size puts it there): a
+    clip of the screen's pixels."""
+    b.key(" ")
+    b.wait("document.body.dataset.moving === '0'", timeout=5)
+    b.key("-")
+    b.key("0")
+    b.eval("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))")
+    return b"".join(browsers.png_pixels(b.screenshot(BUDGET_CLIP))[2])
+
+
+def check_budget(b, page, name):
+    """Where the browser decodes a picture over its budget for one picture
+    at a reduced scale (as Chrome does on a phone; here its command-line
+    switch), the page shows it as sharp as without the budget; without a
+    budget the copies stay single images."""
+    b.open(page.url)
+    b.wait("document.body.dataset.ready === '1'")
+    whole = b.eval("[...document.querySelectorAll('#strip .copy')].map((e) =>"
+                   " [e.tagName, e.naturalWidth]).concat([document.body.dataset.bands || ''])")
+    R.check("%s: without a budget each copy is the picture, whole %r" % (name, whole),
+            whole == [["IMG", page.size[0]]] * 2 + [""])
+    sharp = placed_clip(b)
+    flags = ["--max-decoded-image-size-mb=%d" % BUDGET_MB]
+    with browsers.launch("chromium", b.width, b.height, flags=flags) as low:
+        low.open(page.url)
+        low.wait("document.body.dataset.ready === '1'")
+        t0 = time.monotonic()
+        low.poll("document.body.dataset.bands", timeout=30)
+        bands = low.eval("document.body.dataset.bands || ''")
+        after = time.monotonic() - t0
+        seen = placed_clip(low)
+    diff = sum(abs(x - y) for x, y in zip(sharp, seen)) / len(sharp)
+    R.check("%s: a budget of %d MB, the picture in %s bands %.1f s after it was ready: %.2f from "
+            "the picture without a budget (of 255)" % (name, BUDGET_MB, bands or "no", after, diff),
+            bands != "" and len(seen) == len(sharp) and diff < 1.0)
+
+
 def check_fitting_start(b, page, tag):
     """On a phone turned sideways the wide picture starts at the size that
     fits its height above the bar; the size bar still reaches 100 %."""
@@ -760,6 +881,8 @@ def run_screens(name, pages):
         if touch:
             R.group(name + " fitting start", check_fitting_start, b, pages["wide"],
                     name + " wide phone 844x390")
+            R.group(name + " tune taps", check_tune_taps, b, pages["long"],
+                    name + " long tune phone 844x390")
     print("== %s screens done in %.1f s" % (name, time.monotonic() - t0))
 
 
@@ -790,6 +913,12 @@ def run_browser(name, pages, work):
             R.group(tag + " sound", check_sound, b, page, tag)
             if checks_requests:
                 R.group(tag + " requests", check_requests, b, page, tag)
+        page = pages["long"]
+        tag = "%s %s" % (name, os.path.basename(page.path))
+        R.group(tag, open_page, b, page, tag)
+        if name != "webkit":
+            R.group(tag + " tune", check_tune_waits, b, page, tag)
+        R.group(tag + " sound", check_sound, b, page, tag)
         page = pages["copy"]
         tag = "%s %s" % (name, os.path.basename(page.path))
         R.group(tag, open_page, b, page, tag)
@@ -804,6 +933,7 @@ def run_browser(name, pages, work):
             R.group(name + " odd browsers", check_odd_browsers, b, pages, name)
         if name == "chromium":
             R.group(name + " everyone", check_everyone, b, pages)
+            R.group(name + " decode budget", check_budget, b, pages["wide"], name)
     print("== %s done in %.1f s" % (name, time.monotonic() - t0))
     R.group(name + " screens", run_screens, name, pages)
 
