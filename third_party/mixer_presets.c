@@ -15,7 +15,9 @@
  * Banks follow FluidSynth's default GS bank selection (controller 0; on
  * channel 10 added to the drum bank 128), with its fallbacks where the
  * SoundFont lacks a preset. The file is only read here: what plays is what
- * FluidSynth's player reads from it. */
+ * FluidSynth's player reads from it. Where the player itself runs to the
+ * tune's end, FluidSynth's reset then selects the default presets on every
+ * channel again, in the audio callback, two seconds after the last sound. */
 
 #define TUNE_CHANNELS 16
 #define TUNE_MAX_PINS 128
@@ -117,7 +119,7 @@ static void tune_presets(fluid_synth_t *synth, const Uint8 *data, size_t size)
     for (ch = 0; ch < TUNE_CHANNELS; ch++) {
         t.first_note[ch].tick = t.first_program[ch].tick = 0xffffffff;
     }
-    if (size < 14 || SDL_memcmp(p, "MThd", 4) != 0) {
+    if (size < 14 || SDL_memcmp(p, "MThd", 4) != 0 || tune_read_be(p + 4, 4) > size - 8) {
         return;
     }
     p += 8 + tune_read_be(p + 4, 4);
@@ -141,8 +143,11 @@ static void tune_presets(fluid_synth_t *synth, const Uint8 *data, size_t size)
             now.tick += delta;
             now.index++;
             if (*track == 0xff) {  /* meta event: type, length, data */
+                if (track_end - track < 2) {
+                    break;
+                }
                 track += 2;
-                if (track > track_end || !tune_read_varlen(&track, track_end, &skip) ||
+                if (!tune_read_varlen(&track, track_end, &skip) ||
                     skip > (Uint32)(track_end - track)) {
                     break;
                 }
