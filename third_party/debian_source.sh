@@ -74,9 +74,15 @@ fi
 
 dsc=$work/archives/${package}_${version#*:}.dsc
 # The .dsc and the files it lists; true when all of them are here.
+# The package's files; an upstream signature (.asc) only where the archive
+# had it: some mirrors lack it, and unpacking and building need none.
 parts() {
   echo "$dsc"
-  sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]* //p' "$dsc" | sed "s#^#$work/archives/#"
+  local f
+  for f in $(sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]* //p' "$dsc"); do
+    case $f in *.asc) [ -e "$work/archives/$f" ] || continue ;; esac
+    echo "$work/archives/$f"
+  done
 }
 complete() {
   [ -e "$dsc" ] || return 1
@@ -84,7 +90,8 @@ complete() {
   for f in $(parts); do [ -e "$f" ] || return 1; done
 }
 if ! complete; then
-  (cd "$work/archives" && apt-get "${apt_opts[@]}" -qq source --download-only "$package=$version" >/dev/null)
+  # apt fails when any file is missing: what counts is what arrived.
+  (cd "$work/archives" && apt-get "${apt_opts[@]}" -qq source --download-only "$package=$version" >/dev/null) || true
   complete || { echo "debian_source: $package $version: not all files fetched" >&2; exit 1; }
 fi
 flock -u 9

@@ -8,3 +8,11 @@ add_test(NAME e2e_sound
           bash ${CMAKE_CURRENT_LIST_DIR}/sound_e2e.sh
           $<TARGET_FILE:Tormelin> $<TARGET_FILE:tormelin-pack> $<TARGET_FILE:sound_fixture>)
 set_tests_properties(e2e_sound PROPERTIES LABELS e2e TIMEOUT 120)
+
+# The same sound into a PulseAudio daemon, PipeWire's pulse server and plain
+# ALSA, each started here without a sound card (about 30 s).
+add_test(NAME e2e_sound_servers
+  COMMAND ${XVFB_RUN} -a -s "-screen 0 1920x1080x24"
+          bash ${CMAKE_CURRENT_LIST_DIR}/sound_servers_e2e.sh
+          $<TARGET_FILE:Tormelin> $<TARGET_FILE:tormelin-pack> $<TARGET_FILE:sound_fixture>)
+set_tests_properties(e2e_sound_servers PROPERTIES LABELS e2e TIMEOUT 180 SKIP_RETURN_CODE 77)

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "sound_fixtures.h"
 
@@ -144,6 +146,68 @@ TEST_F(MciPlayback, TunesOnEveryGeneralMidiInstrumentSound) {
     SCOPED_TRACE(c.name);
     const int loud = loud_from_first_note(file("lied.mid"), c.program);
     EXPECT_GT(loud, 20) << "loud 10 ms windows in the first 600 ms: " << loud;
+  }
+}
+
+// A format 1 MIDI file of the given tracks (their events, each with its
+// delta time; the end of track is added), 480 ticks a quarter at 120 bpm.
+std::string smf(const std::vector<std::string>& tracks) {
+  const auto be = [](std::uint32_t v, int bytes) {
+    std::string s;
+    for (int i = bytes - 1; i >= 0; --i) s.push_back(static_cast<char>(v >> (8 * i)));
+    return s;
+  };
+  std::string f = "MThd" + be(6, 4) + be(1, 2) + be(static_cast<std::uint32_t>(tracks.size()), 2) +
+                  be(480, 2);
+  for (const std::string& t : tracks) {
+    const std::string body = t + std::string("\x00\xff\x2f\x00", 4);
+    f += "MTrk" + be(static_cast<std::uint32_t>(body.size()), 4) + body;
+  }
+  return f;
+}
+
+// Four quarter notes on channel CH (0-based), the first at once.
+std::string notes(int ch) {
+  std::string s;
+  for (char key : {'\x3c', '\x40', '\x43', '\x48'}) {
+    s += std::string{'\x00', static_cast<char>(0x90 | ch), key, '\x6e'};
+    s += std::string{'\x83', '\x60', static_cast<char>(0x80 | ch), key, '\x00'};
+  }
+  return s;
+}
+
+std::string program(int ch, int prog) {
+  return std::string{'\x00', static_cast<char>(0xc0 | ch), static_cast<char>(prog)};
+}
+
+// The instrument a channel plays comes from the tune's program changes,
+// or is the channel's default where a note comes first (a tune opened
+// selects its instruments ahead, not when it plays them).
+TEST_F(MciPlayback, ChannelsSoundWithAndWithoutProgramChanges) {
+  const struct {
+    const char* name;
+    std::vector<std::string> tracks;
+  } cases[] = {
+      {"no program change: piano", {notes(0)}},
+      {"no program change on the drum channel: drum kit", {notes(9)}},
+      {"program change after the first note", {notes(0).substr(0, 4) + program(0, 40) + notes(0)}},
+      {"program change in a later track at the same tick", {notes(2), program(2, 56)}},
+      {"bank select to a bank the SoundFont lacks", {std::string("\x00\xb3\x00\x05", 4) + program(3, 19) + notes(3)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = file("kanal.mid");
+    ASSERT_TRUE(soundtest::write_bytes(path, smf(c.tracks)));
+    mci_open(path);
+    ASSERT_GT(mci_length(), 0);
+    const qint64 mark = DiskOutput::mark();
+    mci_play_from(0);
+    sleep_ms(600);
+    mci_close();
+    // A channel without an instrument stays silent; short drum sounds
+    // fill only some windows.
+    const int loud = soundtest::loud_windows(DiskOutput::peaks_since(mark));
+    EXPECT_GT(loud, 5) << "loud 10 ms windows in the first 600 ms: " << loud;
   }
 }
 
