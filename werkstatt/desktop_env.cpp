@@ -12,6 +12,30 @@
 #include "window_parts.h"
 
 namespace werkstatt {
+namespace {
+
+// A question with a button that goes on (the default) and one that does
+// not (Esc); true for the first.
+bool ask_yes_no(const QString& question, const QString& yes, const QString& no) {
+  QMessageBox box(QMessageBox::Question, QString::fromLatin1(kProgram), question, QMessageBox::NoButton,
+                  tk::dialog_parent());
+  box.setTextFormat(Qt::PlainText);
+  auto* go_on = box.addButton(yes, QMessageBox::AcceptRole);
+  auto* stop = box.addButton(no, QMessageBox::RejectRole);
+  box.setDefaultButton(go_on);
+  box.setEscapeButton(stop);
+  box.exec();
+  return box.clickedButton() == go_on;
+}
+
+// A plain-text message with an OK button.
+void tell(QMessageBox::Icon icon, const QString& text) {
+  QMessageBox box(icon, QString::fromLatin1(kProgram), text, QMessageBox::Ok, tk::dialog_parent());
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+}  // namespace
 
 WindowEnv desktop_env(const Stubs& stubs) {
   WindowEnv env;
@@ -55,22 +79,9 @@ WindowEnv desktop_env(const Stubs& stubs) {
     return int(QMessageBox::Cancel);  // also a box closed without an answer
   };
   env.ask_open_rescued = [](const QString& question) {
-    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kProgram), question,
-                    QMessageBox::NoButton, tk::dialog_parent());
-    box.setTextFormat(Qt::PlainText);
-    auto* open = box.addButton(QStringLiteral("Gesicherte &öffnen"), QMessageBox::AcceptRole);
-    auto* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::RejectRole);
-    box.setDefaultButton(open);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == open;
+    return ask_yes_no(question, QStringLiteral("Gesicherte &öffnen"), QStringLiteral("&Nein"));
   };
-  env.error_box = [](const QString& text) {
-    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kProgram), text, QMessageBox::Ok,
-                    tk::dialog_parent());
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-  };
+  env.error_box = [](const QString& text) { tell(QMessageBox::Warning, text); };
   env.start_preview = [](QProcess& p, const QString& show) { p.start(show, {}); };
   env.start_browser = [](QProcess& p, const QString& page) {
     p.setProgram(QStringLiteral("xdg-open"));
@@ -79,22 +90,9 @@ WindowEnv desktop_env(const Stubs& stubs) {
     p.start();
   };
   env.ask_go_on = [](const QString& question) {
-    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kProgram), question, QMessageBox::NoButton,
-                    tk::dialog_parent());
-    box.setTextFormat(Qt::PlainText);
-    auto* go_on = box.addButton(QStringLiteral("&Trotzdem speichern"), QMessageBox::AcceptRole);
-    auto* cancel = box.addButton(QStringLiteral("&Abbrechen"), QMessageBox::RejectRole);
-    box.setDefaultButton(go_on);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == go_on;
+    return ask_yes_no(question, QStringLiteral("&Trotzdem speichern"), QStringLiteral("&Abbrechen"));
   };
-  env.note_box = [](const QString& text) {
-    QMessageBox box(QMessageBox::Information, QString::fromLatin1(kProgram), text, QMessageBox::Ok,
-                    tk::dialog_parent());
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-  };
+  env.note_box = [](const QString& text) { tell(QMessageBox::Information, text); };
   env.settings_file = settings_file();
   return env;
 }

@@ -43,14 +43,14 @@ add_custom_command(OUTPUT ${preview_work}/libjpeg.a
   COMMAND ${emcc_env} ${TORMELIN_EMAR} rcs ${preview_work}/libjpeg.a ${jpeg_objects}
   DEPENDS ${jpeg_src}/jpeglib.h ${jpeg_wasm_dir}/jconfig.h ${jpeg_wasm_dir}/jconfigint.h
   COMMENT "Compiling libjpeg to WebAssembly")
-add_custom_command(OUTPUT ${tune_web}/maker_preview.js
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/web/maker_preview.js
   COMMAND ${emcc_env} ${TORMELIN_EMXX} -Os -std=c++17 -I${jpeg_wasm_dir} -I${preview_work}/obj
           -I${jpeg_src} -I${PROJECT_SOURCE_DIR}/common/picture ${preview_cpp}
           ${jpeg_wasm_dir}/preview_wasm.cpp ${preview_work}/libjpeg.a -o ${preview_work}/preview_glue.js
           -sMODULARIZE=1 -sEXPORT_NAME=TormelinPreviewModule -sENVIRONMENT=web,worker,node
           -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0 -sSINGLE_FILE=1 -sMALLOC=emmalloc
           -sEXPORTED_FUNCTIONS=_malloc,_free,_tormelin_preview
-  COMMAND ${CMAKE_COMMAND} -DOUT=${tune_web}/maker_preview.js
+  COMMAND ${CMAKE_COMMAND} -DOUT=${CMAKE_BINARY_DIR}/web/maker_preview.js
           -DPARTS=${preview_work}/preview_glue.js,${CMAKE_CURRENT_LIST_DIR}/preview.js
           -P ${PROJECT_SOURCE_DIR}/web/maker/join_files.cmake
   DEPENDS ${preview_work}/libjpeg.a ${preview_cpp} ${PROJECT_SOURCE_DIR}/common/picture/preview.h
@@ -58,4 +58,4 @@ add_custom_command(OUTPUT ${tune_web}/maker_preview.js
           ${PROJECT_SOURCE_DIR}/common/picture/jpeg_error.h ${jpeg_wasm_dir}/preview_wasm.cpp
           ${CMAKE_CURRENT_LIST_DIR}/preview.js ${PROJECT_SOURCE_DIR}/web/maker/join_files.cmake
   COMMENT "Compiling the page preview's maker to WebAssembly")
-add_custom_target(maker_preview ALL DEPENDS ${tune_web}/maker_preview.js)
+add_custom_target(maker_preview ALL DEPENDS ${CMAKE_BINARY_DIR}/web/maker_preview.js)
